@@ -1,0 +1,15 @@
+#pragma once
+
+#include <ostream>
+
+namespace zorvek {
+
+// Whether standard output is a terminal whose character set is UTF-8.
+bool console_uses_utf8();
+
+// The three banner lines, each followed by a line end. The frame is drawn with
+// the single-byte double-line box characters 0xC9 0xCD 0xBB 0xBA 0xC8 0xBC, or
+// with the same characters in UTF-8 when utf8 is set.
+void print_banner(std::ostream& console, bool utf8);
+
+}  // namespace zorvek

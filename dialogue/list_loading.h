@@ -1,0 +1,31 @@
+#pragma once
+
+#include <cstdint>
+#include <ctime>
+#include <memory>
+#include <ostream>
+
+#include "store/data_files.h"
+#include "store/status.h"
+
+namespace zorvek {
+
+// The stored list as loaded at the start of a run.
+struct StoredList {
+  std::unique_ptr<std::uint32_t[]> primes;
+  std::uint32_t prime_count = 0;
+  std::uint32_t capacity = 0;
+  std::uint64_t keep_size = 0;     // bytes of the primes file to keep before appending
+  bool line_end_pending = false;   // the last entry kept has no line end after it
+  std::time_t import_start = 0;    // around reading the primes file
+  std::time_t import_end = 0;
+};
+
+// Allocates the prime array and imports the primes file as count names it,
+// then takes over what an interrupted run left after the list, or rebuilds
+// the count when the count file is missing. Each such recovery is told in one
+// "Hinweis:" line on console after the import line. Fails, with nothing
+// written, when the array cannot be allocated or the file holds no usable list.
+Status load_prime_list(const CountFile& count, StoredList& list, std::ostream& console);
+
+}  // namespace zorvek

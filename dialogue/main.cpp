@@ -1,0 +1,3 @@
+#include "dialogue/program_flow.h"
+
+int main() { return zorvek::run_program(); }

@@ -1,0 +1,31 @@
+#include "dialogue/run_summary.h"
+
+namespace zorvek {
+namespace {
+
+constexpr const char* kAsteriskRow = "*********************************************";
+
+}  // namespace
+
+void print_run_summary(std::ostream& console, std::uint32_t initial_count,
+                       std::uint32_t prime_count, std::time_t import_start,
+                       std::time_t import_end, std::time_t run_start, std::time_t run_end) {
+  long long import_seconds = static_cast<long long>(import_end) - import_start;
+  long long seconds = static_cast<long long>(run_end) - run_start;
+  // Whole minutes only from 60 seconds on; a negative duration stays in seconds.
+  long long minutes = seconds >= 60 ? seconds / 60 : 0;
+  seconds -= minutes * 60;
+
+  console << std::endl << kAsteriskRow << std::endl << std::endl;
+  console << "Import von " << initial_count << " Primzahlen dauerte " << import_seconds
+          << " Sekunden. " << std::endl;
+  console << prime_count - initial_count << " Primzahlen wurden erzeugt." << std::endl;
+  console << "Von " << initial_count << " bis " << prime_count << std::endl;
+  if (minutes > 0) {
+    console << "Dauer: " << minutes << " Minuten und " << seconds << " Sekunden.";
+  } else {
+    console << "Dauer: " << seconds << " Sekunden." << std::endl << std::endl << kAsteriskRow;
+  }
+}
+
+}  // namespace zorvek

@@ -1,0 +1,24 @@
+#include "generation/generation_run.h"
+
+#include <algorithm>
+
+#include "generation/prime_search.h"
+
+namespace zorvek {
+
+RunResult extend_primes(std::uint32_t* primes, std::uint32_t& prime_count, std::uint32_t capacity,
+                        std::uint32_t target_count, PrimeOutput& prime_output) {
+  if (prime_count == 0) return {RunEnd::kTargetReached, {}};
+  Status write_status;
+  SearchEnd end = search_primes(primes, prime_count, std::min(capacity, target_count),
+                                [&](std::uint32_t prime) {
+                                  write_status = append_prime(prime_output, prime);
+                                  return write_status.ok();
+                                });
+  if (end == SearchEnd::kStopped) return {RunEnd::kWriteFailed, write_status};
+  if (prime_count >= target_count) return {RunEnd::kTargetReached, {}};
+  if (prime_count >= capacity) return {RunEnd::kCapacityReached, {}};
+  return {RunEnd::kRangeExhausted, {}};
+}
+
+}  // namespace zorvek

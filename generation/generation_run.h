@@ -1,0 +1,30 @@
+#pragma once
+
+#include <cstdint>
+
+#include "store/prime_output.h"
+#include "store/status.h"
+
+namespace zorvek {
+
+// How a generation run ended.
+enum class RunEnd {
+  kTargetReached,
+  kCapacityReached,
+  kRangeExhausted,  // every prime below 2^32 is in the list
+  kWriteFailed,     // status says why; prime_count matches the file
+};
+
+struct RunResult {
+  RunEnd end;
+  Status status;
+};
+
+// Extends the list until it holds target_count primes, the capacity is
+// reached or the 32-bit range is used up (tested before each candidate, so a
+// target not above prime_count writes nothing). Each prime found is written to
+// prime_output before it is counted. With prime_count 0 it does nothing.
+RunResult extend_primes(std::uint32_t* primes, std::uint32_t& prime_count, std::uint32_t capacity,
+                        std::uint32_t target_count, PrimeOutput& prime_output);
+
+}  // namespace zorvek

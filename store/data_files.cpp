@@ -1,0 +1,113 @@
+#include "store/data_files.h"
+
+#include <fcntl.h>
+#include <unistd.h>
+
+#include <cerrno>
+#include <string>
+
+#include "store/file_io.h"
+#include "store/number_text.h"
+#include "store/prime_array.h"
+
+namespace zorvek {
+namespace {
+
+// Whether the primes file holds at least one non-blank byte. Sets missing when
+// it does not exist. Reads only as far as the first such byte.
+Status primes_file_has_content(bool& missing, bool& has_content) {
+  missing = false;
+  has_content = false;
+  int fd = ::open(kPrimesFile, O_RDONLY | O_CLOEXEC);
+  if (fd < 0) {
+    if (errno == ENOENT) {
+      missing = true;
+      return {};
+    }
+    return file_error("Fehler beim Lesen", kPrimesFile, errno);
+  }
+  char buffer[4096];
+  Status status;
+  while (!has_content) {
+    ssize_t got = ::read(fd, buffer, sizeof buffer);
+    if (got < 0) {
+      if (errno == EINTR) continue;
+      status = file_error("Fehler beim Lesen", kPrimesFile, errno);
+      break;
+    }
+    if (got == 0) break;
+    for (ssize_t i = 0; i < got && !has_content; ++i) has_content = !is_space(buffer[i]);
+  }
+  ::close(fd);
+  return status;
+}
+
+Status count_file_error(const std::string& what) {
+  return failure(std::string("Fehler in ") + kCountFile + ": " + what);
+}
+
+}  // namespace
+
+Status ensure_data_files(std::ostream& console) {
+  bool missing = false;
+  bool has_content = false;
+  if (Status status = primes_file_has_content(missing, has_content); !status.ok()) return status;
+  if (has_content) return {};
+
+  console << std::endl << std::endl << "Erzeuge Ausgabe- und Config-Datei" << std::endl;
+  if (Status status = replace_file(kPrimesFile, "2\n3\n5\n7\n"); !status.ok()) return status;
+  return write_count_file(4, kDefaultCapacity);
+}
+
+Status read_count_file(CountFile& count) {
+  count = CountFile{};
+  std::string content;
+  // A count file is a few bytes; anything far larger is not one of ours.
+  constexpr std::size_t kMaxCountFileSize = 64 * 1024;
+  Status status = read_small_file(kCountFile, kMaxCountFileSize, content, count.missing);
+  if (!status.ok() || count.missing) return status;
+
+  std::uint32_t numbers[2] = {0, 0};
+  std::size_t found = 0;
+  std::size_t pos = 0;
+  const std::string expected =
+      "erwartet werden zwei ganze Zahlen von 0 bis 4294967295 (Anzahl der Primzahlen und "
+      "Kapazitaet)";
+  while (pos < content.size()) {
+    if (is_space(content[pos])) {
+      ++pos;
+      continue;
+    }
+    std::size_t end = pos;
+    while (end < content.size() && !is_space(content[end])) ++end;
+    std::string_view token(content.data() + pos, end - pos);
+    if (found == 2) return count_file_error(expected + ", gefunden wurde mehr: " + quote_token(token));
+    NumberCheck check = parse_u32(token, numbers[found]);
+    if (check != NumberCheck::kValid) {
+      return count_file_error(expected + ", gefunden wurde " + quote_token(token));
+    }
+    ++found;
+    pos = end;
+  }
+  if (found < 2) return count_file_error(expected + ", gefunden wurden " + std::to_string(found));
+
+  count.prime_count = numbers[0];
+  count.capacity = numbers[1];
+  if (count.capacity == 0) return count_file_error("die Kapazitaet (zweite Zahl) ist 0");
+  if (count.capacity < count.prime_count) {
+    return count_file_error("die Kapazitaet " + std::to_string(count.capacity) +
+                            " ist kleiner als die Anzahl " + std::to_string(count.prime_count));
+  }
+  if (count.prime_count > kPrimesBelow2To32) {
+    return count_file_error("die Anzahl " + std::to_string(count.prime_count) +
+                            " ist groesser als die Zahl der Primzahlen unter 2^32 (" +
+                            std::to_string(kPrimesBelow2To32) + ")");
+  }
+  return {};
+}
+
+Status write_count_file(std::uint32_t prime_count, std::uint32_t capacity) {
+  return replace_file(kCountFile, std::to_string(prime_count) + "\n" + std::to_string(capacity));
+}
+
+}  // namespace zorvek

@@ -1,0 +1,38 @@
+#pragma once
+
+#include <cstdint>
+#include <ostream>
+
+#include "store/status.h"
+
+namespace zorvek {
+
+inline constexpr const char* kPrimesFile = "primzahlen.dat";
+inline constexpr const char* kCountFile = "config.dat";
+inline constexpr std::uint32_t kDefaultCapacity = 4000000;
+
+// First run: when the primes file is missing or holds no number (only white
+// space), writes two empty lines and "Erzeuge Ausgabe- und Config-Datei" to
+// console, then creates the primes file with 2, 3, 5, 7 and the count file with
+// 4 and 4000000, replacing any count file there. Otherwise touches nothing.
+// Fails when the primes file exists but cannot be read, or a file cannot be written.
+Status ensure_data_files(std::ostream& console);
+
+// What the count file says.
+struct CountFile {
+  bool missing = false;
+  std::uint32_t prime_count = 0;
+  std::uint32_t capacity = 0;
+};
+
+// Reads the count file: exactly two unsigned 32-bit numbers separated and
+// optionally surrounded by white space. Fails, naming the file, on anything
+// else, on a capacity of 0 or below the count, and on a count above the number
+// of primes below 2^32. A missing file is no failure: count.missing is set.
+Status read_count_file(CountFile& count);
+
+// Writes the count file as prime_count, newline, capacity (no newline after
+// it), replacing the old file only once the new one is complete on disk.
+Status write_count_file(std::uint32_t prime_count, std::uint32_t capacity);
+
+}  // namespace zorvek

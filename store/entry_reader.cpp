@@ -1,0 +1,96 @@
+#include "store/entry_reader.h"
+
+#include <fcntl.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <cerrno>
+#include <cstring>
+
+#include "store/file_io.h"
+#include "store/number_text.h"
+
+namespace zorvek {
+namespace {
+
+constexpr std::size_t kBufferSize = 1 << 20;
+
+// Moves the unread bytes to the front and reads more after them.
+Status refill(EntryReader& reader) {
+  if (reader.begin > 0) {
+    std::memmove(reader.buffer.get(), reader.buffer.get() + reader.begin,
+                 reader.end - reader.begin);
+    reader.buffer_offset += reader.begin;
+    reader.end -= reader.begin;
+    reader.begin = 0;
+  }
+  for (;;) {
+    ssize_t got = ::read(reader.fd, reader.buffer.get() + reader.end, kBufferSize - reader.end);
+    if (got < 0) {
+      if (errno == EINTR) continue;
+      return file_error("Fehler beim Lesen", reader.path, errno);
+    }
+    if (got == 0) reader.at_eof = true;
+    reader.end += static_cast<std::size_t>(got);
+    return {};
+  }
+}
+
+}  // namespace
+
+EntryReader::~EntryReader() {
+  if (fd >= 0) ::close(fd);
+}
+
+Status open_entry_reader(EntryReader& reader, const char* path, std::uint64_t offset,
+                         std::uint64_t line) {
+  reader.path = path;
+  reader.fd = ::open(path, O_RDONLY | O_CLOEXEC);
+  if (reader.fd < 0) return file_error("Fehler beim Lesen", path, errno);
+  struct stat info;
+  if (::fstat(reader.fd, &info) != 0) return file_error("Fehler beim Lesen", path, errno);
+  reader.file_size = static_cast<std::uint64_t>(info.st_size);
+  if (offset > 0 && ::lseek(reader.fd, static_cast<off_t>(offset), SEEK_SET) < 0) {
+    return file_error("Fehler beim Lesen", path, errno);
+  }
+  reader.buffer = std::make_unique_for_overwrite<char[]>(kBufferSize);
+  reader.buffer_offset = offset;
+  reader.line = line;
+  return {};
+}
+
+Status next_entry(EntryReader& reader, Entry& entry, bool& found) {
+  found = false;
+  char* buffer = reader.buffer.get();
+  for (;;) {
+    while (reader.begin < reader.end && is_space(buffer[reader.begin])) {
+      if (buffer[reader.begin] == '\n') ++reader.line;
+      ++reader.begin;
+    }
+    if (reader.begin < reader.end) break;
+    if (reader.at_eof) return {};
+    if (Status status = refill(reader); !status.ok()) return status;
+  }
+
+  std::size_t stop = reader.begin;
+  for (;;) {
+    while (stop < reader.end && !is_space(buffer[stop])) ++stop;
+    if (stop < reader.end || reader.at_eof) break;
+    // The entry runs on past the buffer. One filling the whole buffer is far
+    // too long to be a number; it is handed out in pieces.
+    if (reader.begin == 0 && reader.end == kBufferSize) break;
+    std::size_t scanned = stop - reader.begin;
+    if (Status status = refill(reader); !status.ok()) return status;
+    stop = reader.begin + scanned;
+  }
+
+  entry.text = std::string_view(buffer + reader.begin, stop - reader.begin);
+  entry.offset = reader.buffer_offset + reader.begin;
+  entry.line = reader.line;
+  entry.complete = stop < reader.end || !reader.at_eof;
+  reader.begin = stop;
+  found = true;
+  return {};
+}
+
+}  // namespace zorvek

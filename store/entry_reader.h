@@ -1,0 +1,45 @@
+#pragma once
+
+#include <cstddef>
+#include <cstdint>
+#include <memory>
+#include <string_view>
+
+#include "store/status.h"
+
+namespace zorvek {
+
+// One white-space separated entry of the primes file.
+struct Entry {
+  std::string_view text;  // valid until the next read
+  std::uint64_t offset;   // file offset of its first byte
+  std::uint64_t line;     // 1-based line number
+  bool complete;          // white space follows; false for a torn last entry
+};
+
+// Reads the entries of a file in large blocks, from a given offset on.
+struct EntryReader {
+  int fd = -1;
+  const char* path = nullptr;
+  std::uint64_t file_size = 0;
+  std::unique_ptr<char[]> buffer;
+  std::size_t begin = 0;  // unread bytes are buffer[begin, end)
+  std::size_t end = 0;
+  std::uint64_t buffer_offset = 0;  // file offset of buffer[0]
+  std::uint64_t line = 1;
+  bool at_eof = false;
+
+  EntryReader() = default;
+  EntryReader(const EntryReader&) = delete;
+  EntryReader& operator=(const EntryReader&) = delete;
+  ~EntryReader();
+};
+
+// Opens path for reading at offset, which lies on line `line`.
+Status open_entry_reader(EntryReader& reader, const char* path, std::uint64_t offset = 0,
+                         std::uint64_t line = 1);
+
+// Reads the next entry; found is false at the end of the file.
+Status next_entry(EntryReader& reader, Entry& entry, bool& found);
+
+}  // namespace zorvek

@@ -1,0 +1,32 @@
+#pragma once
+
+#include <cstddef>
+#include <cstdint>
+#include <string>
+#include <string_view>
+
+#include "store/status.h"
+
+namespace zorvek {
+
+// German text for an errno value, as shown to the user after the file name.
+std::string system_reason(int error_number);
+
+// "<action> von <file_name>: <reason>", the common form of a file error.
+Status file_error(std::string_view action, std::string_view file_name, int error_number);
+
+// Writes all of data to fd, retrying partial and interrupted writes.
+// Fails with a message naming file_name and the system's reason.
+Status write_all(int fd, const char* data, std::size_t size, std::string_view file_name);
+
+// Reads a whole file of at most max_size bytes into content.
+// A missing file sets missing and succeeds; a larger file fails.
+Status read_small_file(const char* path, std::size_t max_size, std::string& content, bool& missing);
+
+// Replaces path by a file holding content, so that readers and a crash see
+// either the old or the new file, never a half-written one: the bytes go to
+// "<path>.tmp" in the same directory, are flushed to disk, then renamed over path.
+// On failure the old file is left as it was.
+Status replace_file(const char* path, std::string_view content);
+
+}  // namespace zorvek

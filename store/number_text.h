@@ -1,0 +1,44 @@
+#pragma once
+
+#include <charconv>
+#include <cstdint>
+#include <optional>
+#include <string>
+#include <string_view>
+
+namespace zorvek {
+
+// White space as formatted extraction skips it: blank, tab, newline, vertical
+// tab, form feed and carriage return (files from Windows end lines in "\r\n").
+constexpr bool is_space(char c) {
+  return c == ' ' || c == '\n' || c == '\r' || c == '\t' || c == '\v' || c == '\f';
+}
+
+// Result of reading one token as an unsigned 32-bit decimal number.
+enum class NumberCheck { kValid, kNotANumber, kTooLarge };
+
+// Checks that text is only decimal digits and fits 32 bits; stores the value in value.
+inline NumberCheck parse_u32(std::string_view text, std::uint32_t& value) {
+  if (text.empty()) return NumberCheck::kNotANumber;
+  for (char c : text) {
+    if (c < '0' || c > '9') return NumberCheck::kNotANumber;
+  }
+  auto [end, error] = std::from_chars(text.data(), text.data() + text.size(), value);
+  if (error == std::errc::result_out_of_range) return NumberCheck::kTooLarge;
+  return end == text.data() + text.size() ? NumberCheck::kValid : NumberCheck::kNotANumber;
+}
+
+// A token shortened and stripped of unprintable bytes, for quoting in a message.
+inline std::string quote_token(std::string_view text) {
+  constexpr std::size_t kShown = 24;
+  std::string quoted = "\"";
+  for (std::size_t i = 0; i < text.size() && i < kShown; ++i) {
+    char c = text[i];
+    quoted += (c >= 0x20 && c < 0x7f) ? c : '?';
+  }
+  if (text.size() > kShown) quoted += "...";
+  quoted += '"';
+  return quoted;
+}
+
+}  // namespace zorvek
