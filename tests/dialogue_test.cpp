@@ -1,0 +1,91 @@
+#include <gtest/gtest.h>
+
+#include <sstream>
+
+#include "dialogue/banner.h"
+#include "dialogue/question.h"
+#include "dialogue/run_summary.h"
+
+namespace zorvek {
+namespace {
+
+const std::string kRow(45, '*');
+
+TEST(RunSummary, BothEndingsToTheByte) {
+  struct Case {
+    long long import_seconds;
+    long long run_seconds;
+    std::string last_lines;
+  };
+  for (const Case& c : {
+           Case{0, 0, "Dauer: 0 Sekunden.\n\n" + kRow},
+           Case{1, 59, "Dauer: 59 Sekunden.\n\n" + kRow},
+           Case{0, 60, "Dauer: 1 Minuten und 0 Sekunden."},
+           Case{0, 62 * 60 + 5, "Dauer: 62 Minuten und 5 Sekunden."},
+           Case{0, -3, "Dauer: -3 Sekunden.\n\n" + kRow},
+       }) {
+    std::ostringstream out;
+    print_run_summary(out, 4, 10, 1000, 1000 + c.import_seconds, 2000, 2000 + c.run_seconds);
+    EXPECT_EQ(out.str(), "\n" + kRow + "\n\nImport von 4 Primzahlen dauerte " +
+                             std::to_string(c.import_seconds) +
+                             " Sekunden. \n6 Primzahlen wurden erzeugt.\nVon 4 bis 10\n" +
+                             c.last_lines);
+  }
+}
+
+TEST(RunSummary, NothingGenerated) {
+  std::ostringstream out;
+  print_run_summary(out, 4, 4, 5, 5, 7, 7);
+  EXPECT_NE(out.str().find("\n0 Primzahlen wurden erzeugt.\nVon 4 bis 4\n"), std::string::npos);
+}
+
+TEST(Banner, ThreeLinesOf36BytesOrTheirUtf8Form) {
+  std::ostringstream plain;
+  print_banner(plain, false);
+  EXPECT_EQ(plain.str(), "\xC9" + std::string(34, '\xCD') + "\xBB\n" +
+                             "\xBA ZORVEK-Primzahlengenerator V1.5  \xBA\n" + "\xC8" +
+                             std::string(34, '\xCD') + "\xBC\n");
+
+  std::string line;
+  for (int i = 0; i < 34; ++i) line += "\u2550";
+  std::ostringstream utf8;
+  print_banner(utf8, true);
+  EXPECT_EQ(utf8.str(), "\u2554" + line + "\u2557\n" +
+                            "\u2551 ZORVEK-Primzahlengenerator V1.5  \u2551\n" + "\u255A" + line +
+                            "\u255D\n");
+}
+
+TEST(Question, AcceptsOneNumberAndAsksAgainOtherwise) {
+  const std::string question = "\nWie weit soll gerechnet werden?\n(Stand: 4)\n";
+  struct Case {
+    std::string input;
+    std::optional<std::uint32_t> answer;
+    int questions;     // how often the question was shown
+    int messages;      // error lines
+  };
+  for (const Case& c : {
+           Case{"10\n", 10, 1, 0},
+           Case{"10", 10, 1, 0},
+           Case{"\n\n  \t7 \r\n", 7, 1, 0},
+           Case{"4294967295\n", 4294967295u, 1, 0},
+           Case{"0\n", 0, 1, 0},
+           Case{"-5\n12\n", 12, 2, 1},
+           Case{"+5\nabc\n10 20\n1e3\n8\n", 8, 5, 4},
+           Case{"4294967296\n3\n", 3, 2, 1},
+           Case{"", std::nullopt, 1, 0},
+           Case{"x\n\n", std::nullopt, 2, 1},
+       }) {
+    std::istringstream in(c.input);
+    std::ostringstream out;
+    std::ostringstream errors;
+    EXPECT_EQ(ask_target_count(in, out, errors, 4), c.answer) << c.input;
+    std::string expected_out;
+    for (int i = 0; i < c.questions; ++i) expected_out += question;
+    EXPECT_EQ(out.str(), expected_out) << c.input;
+    std::string error_text = errors.str();
+    EXPECT_EQ(std::count(error_text.begin(), error_text.end(), '\n'), c.messages) << c.input;
+  }
+}
+
+}  // namespace
+}  // namespace zorvek

@@ -1,0 +1,109 @@
+#include <gtest/gtest.h>
+
+#include <vector>
+
+#include "generation/generation_run.h"
+#include "generation/trial_division.h"
+#include "store/prime_output.h"
+#include "tests/test_support.h"
+
+namespace zorvek::testing {
+namespace {
+
+TEST(IsPrime, DecidesByTheKnownPrimes) {
+  std::vector<std::uint32_t> primes = sieve_primes(100);
+  struct Case {
+    std::uint32_t candidate;
+    std::uint32_t known;  // how many of the primes the test may use
+    bool expected;
+  };
+  for (Case c : {Case{8, 4, false}, Case{11, 4, true}, Case{25, 4, false}, Case{49, 4, false},
+                 Case{121, 5, false}, Case{29, 9, true}, Case{9, 2, false}, Case{3, 1, true},
+                 Case{97, 10, true}, Case{91, 6, false}}) {
+    EXPECT_EQ(is_prime(primes.data(), c.candidate, c.known), c.expected) << c.candidate;
+  }
+}
+
+TEST(IsPrime, BoundIsRootPlusOneAndTheFirstPrimeAboveIsStillTried) {
+  EXPECT_EQ(sqrt_bound_of(8), 3u);
+  EXPECT_EQ(sqrt_bound_of(11), 4u);
+  EXPECT_EQ(sqrt_bound_of(4294967295u), 65536u);
+  // A list with gaps shows the order of the checks: 35 has the bound 6, and 7, the first
+  // entry above it, is still tried as a divisor, so 35 is rejected.
+  const std::uint32_t gapped[] = {2, 7, 11};
+  EXPECT_FALSE(is_prime(gapped, 49, 3));
+  EXPECT_FALSE(is_prime(gapped, 35, 3));
+  EXPECT_TRUE(is_prime(gapped, 15, 3));  // 3 and 5 are not in this list
+}
+
+// Runs extend_primes on a list in a scratch directory; returns the appended bytes.
+struct Extension {
+  std::vector<std::uint32_t> primes;
+  std::uint32_t prime_count;
+  RunResult result;
+  std::string written;
+};
+
+Extension extend(std::vector<std::uint32_t> known, std::uint32_t capacity,
+                 std::uint32_t target_count) {
+  ScratchDirectory dir;
+  Extension extension{std::move(known), 0, {}, {}};
+  extension.prime_count = static_cast<std::uint32_t>(extension.primes.size());
+  extension.primes.resize(std::max<std::size_t>(capacity, extension.primes.size()));
+  PrimeOutput output;
+  EXPECT_TRUE(open_prime_output(output, 0, false).ok());
+  extension.result = extend_primes(extension.primes.data(), extension.prime_count, capacity,
+                                   target_count, output);
+  EXPECT_TRUE(close_prime_output(output).ok());
+  extension.written = read_file("primzahlen.dat");
+  return extension;
+}
+
+TEST(ExtendPrimes, EndsAtTargetCapacityOrNotAtAll) {
+  struct Case {
+    std::uint32_t capacity;
+    std::uint32_t target;
+    std::uint32_t final_count;
+    RunEnd end;
+    const char* written;
+  };
+  for (Case c : {Case{100, 10, 10, RunEnd::kTargetReached, "11\n13\n17\n19\n23\n29\n"},
+                 Case{100, 4, 4, RunEnd::kTargetReached, ""},
+                 Case{100, 2, 4, RunEnd::kTargetReached, ""},
+                 Case{6, 10, 6, RunEnd::kCapacityReached, "11\n13\n"},
+                 Case{4, 10, 4, RunEnd::kCapacityReached, ""}}) {
+    Extension e = extend({2, 3, 5, 7}, c.capacity, c.target);
+    EXPECT_EQ(e.prime_count, c.final_count);
+    EXPECT_EQ(e.result.end, c.end);
+    EXPECT_EQ(e.written, c.written);
+    EXPECT_TRUE(e.result.status.ok());
+  }
+}
+
+TEST(ExtendPrimes, MatchesASieveForTheFirstTenThousand) {
+  Extension e = extend({2, 3, 5, 7}, 10000, 10000);
+  std::vector<std::uint32_t> expected = sieve_primes(104730);
+  ASSERT_EQ(expected.size(), 10000u);
+  EXPECT_EQ(e.primes, expected);
+  EXPECT_EQ(e.written, primes_text(10000).substr(8));
+}
+
+TEST(ExtendPrimes, StopsAtTheEndOfThe32BitRangeWithoutWrapping) {
+  std::vector<std::uint32_t> known = sieve_primes(65536);
+  known.push_back(4294967279u);
+  std::uint32_t count = static_cast<std::uint32_t>(known.size());
+  Extension e = extend(known, count + 10, 4294967295u);
+  EXPECT_EQ(e.result.end, RunEnd::kRangeExhausted);
+  EXPECT_EQ(e.prime_count, count + 1);
+  EXPECT_EQ(e.primes[count], 4294967291u);
+  EXPECT_EQ(e.written, "4294967291\n");
+}
+
+TEST(ExtendPrimes, EmptyListDoesNothing) {
+  Extension e = extend({}, 10, 10);
+  EXPECT_EQ(e.prime_count, 0u);
+  EXPECT_EQ(e.written, "");
+}
+
+}  // namespace
+}  // namespace zorvek::testing

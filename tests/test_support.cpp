@@ -1,0 +1,105 @@
+#include "tests/test_support.h"
+
+#include <sys/wait.h>
+#include <unistd.h>
+
+#include <cstdlib>
+#include <filesystem>
+#include <fstream>
+#include <regex>
+#include <sstream>
+#include <stdexcept>
+
+namespace zorvek::testing {
+
+ScratchDirectory::ScratchDirectory() {
+  std::string pattern = (std::filesystem::temp_directory_path() / "zorvek-test-XXXXXX").string();
+  if (::mkdtemp(pattern.data()) == nullptr) throw std::runtime_error("mkdtemp failed");
+  path_ = pattern;
+  previous_ = std::filesystem::current_path().string();
+  std::filesystem::current_path(path_);
+}
+
+ScratchDirectory::~ScratchDirectory() {
+  std::filesystem::current_path(previous_);
+  std::error_code ignored;
+  std::filesystem::remove_all(path_, ignored);
+}
+
+void write_file(const std::string& path, const std::string& content) {
+  std::ofstream file(path, std::ios::binary | std::ios::trunc);
+  file << content;
+  if (!file) throw std::runtime_error("cannot write " + path);
+}
+
+std::string read_file(const std::string& path) {
+  std::ifstream file(path, std::ios::binary);
+  std::ostringstream content;
+  content << file.rdbuf();
+  return content.str();
+}
+
+bool file_exists(const std::string& path) { return std::filesystem::exists(path); }
+
+std::vector<std::uint32_t> sieve_primes(std::uint32_t limit) {
+  std::vector<bool> composite(limit, false);
+  std::vector<std::uint32_t> primes;
+  for (std::uint64_t n = 2; n < limit; ++n) {
+    if (composite[n]) continue;
+    primes.push_back(static_cast<std::uint32_t>(n));
+    for (std::uint64_t m = n * n; m < limit; m += n) composite[m] = true;
+  }
+  return primes;
+}
+
+std::string primes_text(std::size_t count) {
+  std::uint32_t limit = 64;
+  std::vector<std::uint32_t> primes;
+  while ((primes = sieve_primes(limit)).size() < count) limit *= 2;
+  std::string text;
+  for (std::size_t i = 0; i < count; ++i) text += std::to_string(primes[i]) + "\n";
+  return text;
+}
+
+ProcessResult run_zorvek(const std::string& directory, const std::string& input,
+                         const std::string& shell_prefix) {
+  std::string base = directory + "/../" + std::filesystem::path(directory).filename().string();
+  write_file(base + ".stdin", input);
+  std::string command = "cd '" + directory + "' && " + shell_prefix + " timeout 300 '" +
+                        ZORVEK_BINARY + "' <'" + base + ".stdin' >'" + base + ".stdout' 2>'" +
+                        base + ".stderr'";
+  int status = std::system(command.c_str());
+  ProcessResult result{WIFEXITED(status) ? WEXITSTATUS(status) : 128 + WTERMSIG(status),
+                       read_file(base + ".stdout"), read_file(base + ".stderr")};
+  for (const char* suffix : {".stdin", ".stdout", ".stderr"}) {
+    std::filesystem::remove(base + suffix);
+  }
+  return result;
+}
+
+std::string without_durations(const std::string& output) {
+  static const std::regex import_seconds("dauerte -?[0-9]+ Sekunden");
+  static const std::regex run_seconds("Dauer: -?[0-9]+ Sekunden");
+  std::string text = std::regex_replace(output, import_seconds, "dauerte # Sekunden");
+  return std::regex_replace(text, run_seconds, "Dauer: # Sekunden");
+}
+
+std::string run_opening(const std::string& import_marks, std::uint32_t shown_count) {
+  std::string top = "\xC9" + std::string(34, '\xCD') + "\xBB\n";
+  std::string title = "\xBA ZORVEK-Primzahlengenerator V1.5  \xBA\n";
+  std::string bottom = "\xC8" + std::string(34, '\xCD') + "\xBC\n";
+  return "\n\n\n" + top + title + bottom + "Importiere Primzahlen:" + import_marks +
+         "\n\nWie weit soll gerechnet werden?\n(Stand: " + std::to_string(shown_count) + ")\n";
+}
+
+std::string run_closing(std::uint32_t initial_count, std::uint32_t prime_count) {
+  const std::string row(45, '*');
+  return "\nErgebnisse werden nicht dargestellt, sondern\nin Datei: primzahlen.dat ausgegeben.\n\n"
+         "Rechne\n\n" +
+         row + "\n\nImport von " + std::to_string(initial_count) +
+         " Primzahlen dauerte # Sekunden. \n" + std::to_string(prime_count - initial_count) +
+         " Primzahlen wurden erzeugt.\nVon " + std::to_string(initial_count) + " bis " +
+         std::to_string(prime_count) + "\nDauer: # Sekunden.\n\n" + row;
+}
+
+}  // namespace zorvek::testing
