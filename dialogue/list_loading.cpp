@@ -51,7 +51,8 @@ Status load_prime_list(const CountFile& count, StoredList& list, std::ostream& c
   std::uint64_t cut = imported.file_size - list.keep_size;
   std::string cut_text;
   if (cut > 0) {
-    cut_text = "; " + std::to_string(cut) + " Bytes am Ende von primzahlen.dat werden abgeschnitten";
+    cut_text =
+        "; " + std::to_string(cut) + " Bytes am Ende von primzahlen.dat werden abgeschnitten";
   }
   if (count.missing) {
     print_notice(console, "config.dat fehlt und wird aus primzahlen.dat neu aufgebaut: " +
@@ -65,7 +66,8 @@ Status load_prime_list(const CountFile& count, StoredList& list, std::ostream& c
   } else if (adoption.adopted > 0 || cut > 0) {
     print_notice(console, std::to_string(adoption.adopted) +
                               " Primzahlen eines abgebrochenen Laufs aus primzahlen.dat "
-                              "uebernommen" + cut_text);
+                              "uebernommen" +
+                              cut_text);
   }
   return {};
 }

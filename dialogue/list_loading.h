@@ -15,9 +15,9 @@ struct StoredList {
   std::unique_ptr<std::uint32_t[]> primes;
   std::uint32_t prime_count = 0;
   std::uint32_t capacity = 0;
-  std::uint64_t keep_size = 0;     // bytes of the primes file to keep before appending
-  bool line_end_pending = false;   // the last entry kept has no line end after it
-  std::time_t import_start = 0;    // around reading the primes file
+  std::uint64_t keep_size = 0;    // bytes of the primes file to keep before appending
+  bool line_end_pending = false;  // the last entry kept has no line end after it
+  std::time_t import_start = 0;   // around reading the primes file
   std::time_t import_end = 0;
 };
 

@@ -8,8 +8,8 @@ constexpr const char* kAsteriskRow = "******************************************
 }  // namespace
 
 void print_run_summary(std::ostream& console, std::uint32_t initial_count,
-                       std::uint32_t prime_count, std::time_t import_start,
-                       std::time_t import_end, std::time_t run_start, std::time_t run_end) {
+                       std::uint32_t prime_count, std::time_t import_start, std::time_t import_end,
+                       std::time_t run_start, std::time_t run_end) {
   long long import_seconds = static_cast<long long>(import_end) - import_start;
   long long seconds = static_cast<long long>(run_end) - run_start;
   // Whole minutes only from 60 seconds on; a negative duration stays in seconds.

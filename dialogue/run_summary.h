@@ -12,7 +12,7 @@ namespace zorvek {
 // seconds followed by an empty line and the asterisk row. Durations are the
 // signed differences of the timestamps.
 void print_run_summary(std::ostream& console, std::uint32_t initial_count,
-                       std::uint32_t prime_count, std::time_t import_start,
-                       std::time_t import_end, std::time_t run_start, std::time_t run_end);
+                       std::uint32_t prime_count, std::time_t import_start, std::time_t import_end,
+                       std::time_t run_start, std::time_t run_end);
 
 }  // namespace zorvek

@@ -11,8 +11,7 @@ namespace {
 // Whether entry holds exactly value on a complete line; otherwise the file is cut at it.
 bool entry_is(const Entry& entry, std::uint32_t value) {
   std::uint32_t stored = 0;
-  return entry.complete && parse_u32(entry.text, stored) == NumberCheck::kValid &&
-         stored == value;
+  return entry.complete && parse_u32(entry.text, stored) == NumberCheck::kValid && stored == value;
 }
 
 }  // namespace

@@ -81,7 +81,8 @@ Status read_count_file(CountFile& count) {
     std::size_t end = pos;
     while (end < content.size() && !is_space(content[end])) ++end;
     std::string_view token(content.data() + pos, end - pos);
-    if (found == 2) return count_file_error(expected + ", gefunden wurde mehr: " + quote_token(token));
+    if (found == 2)
+      return count_file_error(expected + ", gefunden wurde mehr: " + quote_token(token));
     NumberCheck check = parse_u32(token, numbers[found]);
     if (check != NumberCheck::kValid) {
       return count_file_error(expected + ", gefunden wurde " + quote_token(token));

@@ -21,7 +21,8 @@ std::string check_list_entry(std::string_view text, std::uint32_t index, std::ui
       break;
   }
   if (value == 0) return "0 ist keine Primzahl";
-  if (index == 0 && value != 2) return "die erste Primzahl muss 2 sein, gefunden " + std::to_string(value);
+  if (index == 0 && value != 2)
+    return "die erste Primzahl muss 2 sein, gefunden " + std::to_string(value);
   if (index > 0 && value <= previous) {
     return std::to_string(value) + " ist nicht groesser als der vorige Eintrag " +
            std::to_string(previous);

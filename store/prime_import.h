@@ -42,7 +42,8 @@ struct ImportResult {
   bool torn_entry_accepted = false;  // the last entry read has no line end after it
   std::uint64_t resume_offset = 0;   // where the entries after those read begin
   std::uint64_t resume_line = 1;
-  std::uint64_t keep_size = 0;  // bytes of the file that hold the list; the rest is cut before appending
+  std::uint64_t keep_size =
+      0;  // bytes of the file that hold the list; the rest is cut before appending
   std::uint64_t file_size = 0;
 };
 
@@ -50,7 +51,6 @@ struct ImportResult {
 // "Importiere Primzahlen:", the progress marks and a line end to console.
 // An entry that is not valid fails with the line and the problem, except a
 // torn last entry, which is then left out as if missing (and cut later).
-ImportResult import_primes(std::uint32_t* primes, std::uint32_t prime_count,
-                           std::ostream& console);
+ImportResult import_primes(std::uint32_t* primes, std::uint32_t prime_count, std::ostream& console);
 
 }  // namespace zorvek

@@ -60,8 +60,8 @@ TEST(Question, AcceptsOneNumberAndAsksAgainOtherwise) {
   struct Case {
     std::string input;
     std::optional<std::uint32_t> answer;
-    int questions;     // how often the question was shown
-    int messages;      // error lines
+    int questions;  // how often the question was shown
+    int messages;   // error lines
   };
   for (const Case& c : {
            Case{"10\n", 10, 1, 0},

@@ -52,8 +52,8 @@ Extension extend(std::vector<std::uint32_t> known, std::uint32_t capacity,
   extension.primes.resize(std::max<std::size_t>(capacity, extension.primes.size()));
   PrimeOutput output;
   EXPECT_TRUE(open_prime_output(output, 0, false).ok());
-  extension.result = extend_primes(extension.primes.data(), extension.prime_count, capacity,
-                                   target_count, output);
+  extension.result =
+      extend_primes(extension.primes.data(), extension.prime_count, capacity, target_count, output);
   EXPECT_TRUE(close_prime_output(output).ok());
   extension.written = read_file("primzahlen.dat");
   return extension;
@@ -67,11 +67,11 @@ TEST(ExtendPrimes, EndsAtTargetCapacityOrNotAtAll) {
     RunEnd end;
     const char* written;
   };
-  for (Case c : {Case{100, 10, 10, RunEnd::kTargetReached, "11\n13\n17\n19\n23\n29\n"},
-                 Case{100, 4, 4, RunEnd::kTargetReached, ""},
-                 Case{100, 2, 4, RunEnd::kTargetReached, ""},
-                 Case{6, 10, 6, RunEnd::kCapacityReached, "11\n13\n"},
-                 Case{4, 10, 4, RunEnd::kCapacityReached, ""}}) {
+  for (Case c :
+       {Case{100, 10, 10, RunEnd::kTargetReached, "11\n13\n17\n19\n23\n29\n"},
+        Case{100, 4, 4, RunEnd::kTargetReached, ""}, Case{100, 2, 4, RunEnd::kTargetReached, ""},
+        Case{6, 10, 6, RunEnd::kCapacityReached, "11\n13\n"},
+        Case{4, 10, 4, RunEnd::kCapacityReached, ""}}) {
     Extension e = extend({2, 3, 5, 7}, c.capacity, c.target);
     EXPECT_EQ(e.prime_count, c.final_count);
     EXPECT_EQ(e.result.end, c.end);

@@ -1,6 +1,5 @@
 // Damaged files, bad answers and faults, each run through the real program.
 #include <gtest/gtest.h>
-
 #include <signal.h>
 
 #include <cstdio>
@@ -29,11 +28,9 @@ std::vector<DamagedState> damaged_states() {
        "Hinweis: config.dat fehlt und wird aus primzahlen.dat neu aufgebaut: 10 Primzahlen, "
        "Kapazitaet 4000000.\n",
        primes_text(12), "12\n4000000"},
-      {"count file is text", ten, "zehn\n4000000", "12\n", 1, "config.dat", ten,
-       "zehn\n4000000"},
+      {"count file is text", ten, "zehn\n4000000", "12\n", 1, "config.dat", ten, "zehn\n4000000"},
       {"count with sign", ten, "-4\n4000000", "12\n", 1, "config.dat", ten, "-4\n4000000"},
-      {"capacity overflows", ten, "10\n4294967296", "12\n", 1, "config.dat", ten,
-       "10\n4294967296"},
+      {"capacity overflows", ten, "10\n4294967296", "12\n", 1, "config.dat", ten, "10\n4294967296"},
       {"one number only", ten, "10", "12\n", 1, "config.dat", ten, "10"},
       {"empty count file", ten, "", "12\n", 1, "config.dat", ten, ""},
       {"capacity below count", ten, "10\n5", "12\n", 1, "config.dat", ten, "10\n5"},
@@ -59,8 +56,8 @@ std::vector<DamagedState> damaged_states() {
        primes_text(8), "8\n4000000"},
       {"surplus beyond the capacity is kept", ten, "4\n6", "8\n", 0,
        "Kapazitaet erreicht: die Liste ist mit 6 Primzahlen voll", ten, "6\n6"},
-      {"torn but valid last entry", "2\n3\n5\n7", "4\n4000000", "6\n", 0,
-       "(Stand: 4)", "2\n3\n5\n7\n11\n13\n", "6\n4000000"},
+      {"torn but valid last entry", "2\n3\n5\n7", "4\n4000000", "6\n", 0, "(Stand: 4)",
+       "2\n3\n5\n7\n11\n13\n", "6\n4000000"},
       {"answer at the count keeps a torn surplus", ten + "3", "10\n4000000", "10\n", 0,
        "1 Bytes am Ende", ten, "10\n4000000"},
       {"not a number", "2\n3\nfive\n7\n", "4\n4000000", "6\n", 1,
@@ -73,8 +70,7 @@ std::vector<DamagedState> damaged_states() {
        "2\n3\n7\n5\n", "4\n4000000"},
       {"value above 32 bits", "2\n3\n5\n4294967296\n", "4\n4000000", "6\n", 1,
        "primzahlen.dat, Zeile 4", "2\n3\n5\n4294967296\n", "4\n4000000"},
-      {"nothing usable", "abc\n", "0\n4000000", "6\n", 1, "primzahlen.dat", "abc\n",
-       "0\n4000000"},
+      {"nothing usable", "abc\n", "0\n4000000", "6\n", 1, "primzahlen.dat", "abc\n", "0\n4000000"},
       {"blank primes file is a first run", "\n\n", "17\n40", "5\n", 0,
        "Erzeuge Ausgabe- und Config-Datei", "2\n3\n5\n7\n11\n", "5\n4000000"},
       {"largest capacity costs nothing up front", "2\n3\n5\n7\n", "4\n4294967295", "6\n", 0,
@@ -188,13 +184,11 @@ TEST(Recovery, KilledRunIsContinuedWithoutLossOrDuplicate) {
 TEST(Recovery, SecondRunAtOnceIsTurnedAway) {
   ScratchDirectory dir;
   ASSERT_EQ(run_zorvek(dir.path(), "4\n").exit_status, 0);
-  std::string first_command =
-      "cd '" + dir.path() + "' && '" + ZORVEK_BINARY + "' >first.out 2>&1";
+  std::string first_command = "cd '" + dir.path() + "' && '" + ZORVEK_BINARY + "' >first.out 2>&1";
   FILE* first = ::popen(first_command.c_str(), "w");
   ASSERT_NE(first, nullptr);
   // Wait until the first run holds the files and waits at its question.
-  for (int i = 0; i < 1000 && read_file("first.out").find("(Stand: 4)") == std::string::npos;
-       ++i) {
+  for (int i = 0; i < 1000 && read_file("first.out").find("(Stand: 4)") == std::string::npos; ++i) {
     ::usleep(10000);
   }
   ProcessResult second = run_zorvek(dir.path(), "10\n");

@@ -18,13 +18,13 @@ TEST(CountFile, ReadsTwoNumbersOrNamesTheFault) {
     std::uint32_t prime_count;
     std::uint32_t capacity;
   };
-  for (Case c : {Case{"4\n4000000", true, 4, 4000000}, Case{"\n10\r\n20\r\n\n", true, 10, 20},
-                 Case{"0 7", true, 0, 7}, Case{"4294967295 4294967295", false, 0, 0},
-                 Case{"203280221 4294967295", true, 203280221, 4294967295u},
-                 Case{"", false, 0, 0}, Case{"4", false, 0, 0}, Case{"4\nabc", false, 0, 0},
-                 Case{"-4\n10", false, 0, 0}, Case{"4\n4294967296", false, 0, 0},
-                 Case{"4\n10\n12", false, 0, 0}, Case{"4\n0", false, 0, 0},
-                 Case{"11\n10", false, 0, 0}, Case{"0\n0", false, 0, 0}}) {
+  for (Case c :
+       {Case{"4\n4000000", true, 4, 4000000}, Case{"\n10\r\n20\r\n\n", true, 10, 20},
+        Case{"0 7", true, 0, 7}, Case{"4294967295 4294967295", false, 0, 0},
+        Case{"203280221 4294967295", true, 203280221, 4294967295u}, Case{"", false, 0, 0},
+        Case{"4", false, 0, 0}, Case{"4\nabc", false, 0, 0}, Case{"-4\n10", false, 0, 0},
+        Case{"4\n4294967296", false, 0, 0}, Case{"4\n10\n12", false, 0, 0},
+        Case{"4\n0", false, 0, 0}, Case{"11\n10", false, 0, 0}, Case{"0\n0", false, 0, 0}}) {
     ScratchDirectory dir;
     write_file("config.dat", c.content);
     CountFile count;
@@ -54,8 +54,8 @@ TEST(EnsureDataFiles, CreatesOnlyWhenThePrimesFileIsMissingOrBlank) {
     const char* primes;  // nullptr: no primes file
     bool created;
   };
-  for (Case c : {Case{nullptr, true}, Case{"", true}, Case{" \n\r\n", true},
-                 Case{"2\n3\n", false}, Case{"abc", false}}) {
+  for (Case c : {Case{nullptr, true}, Case{"", true}, Case{" \n\r\n", true}, Case{"2\n3\n", false},
+                 Case{"abc", false}}) {
     ScratchDirectory dir;
     if (c.primes) write_file("primzahlen.dat", c.primes);
     write_file("config.dat", "9\n9");
