@@ -204,5 +204,20 @@ TEST(Recovery, SecondRunAtOnceIsTurnedAway) {
   EXPECT_EQ(third.exit_status, 0);
 }
 
+TEST(Recovery, ArrayThatCannotBeAllocatedIsAClearError) {
+#ifdef ZORVEK_SANITIZED
+  GTEST_SKIP() << "the sanitizers reserve more address space than the limit allows";
+#endif
+  ScratchDirectory dir;
+  write_file("primzahlen.dat", primes_text(4));
+  write_file("config.dat", "4\n4294967295");
+  // 400 MB of address space: too little for the array of all 203280221 primes below 2^32.
+  ProcessResult run = run_zorvek(dir.path(), "6\n", "ulimit -v 400000;");
+  EXPECT_EQ(run.exit_status, 1);
+  EXPECT_NE(run.errors.find("nicht genug Speicher"), std::string::npos) << run.errors;
+  EXPECT_EQ(read_file("primzahlen.dat"), primes_text(4));
+  EXPECT_EQ(read_file("config.dat"), "4\n4294967295");
+}
+
 }  // namespace
 }  // namespace zorvek::testing
