@@ -10,11 +10,13 @@ RunResult extend_primes(std::uint32_t* primes, std::uint32_t& prime_count, std::
                         std::uint32_t target_count, PrimeOutput& prime_output) {
   if (prime_count == 0) return {RunEnd::kTargetReached, {}};
   Status write_status;
-  SearchEnd end = search_primes(primes, prime_count, std::min(capacity, target_count),
-                                [&](std::uint32_t prime) {
-                                  write_status = append_prime(prime_output, prime);
-                                  return write_status.ok();
-                                });
+  SearchEnd end = search_primes(
+      primes, prime_count, std::min(capacity, target_count),
+      [&](std::uint32_t prime) {
+        write_status = append_prime(prime_output, prime);
+        return write_status.ok();
+      },
+      /*decide_ahead=*/true);
   if (end == SearchEnd::kStopped) return {RunEnd::kWriteFailed, write_status};
   if (prime_count >= target_count) return {RunEnd::kTargetReached, {}};
   if (prime_count >= capacity) return {RunEnd::kCapacityReached, {}};

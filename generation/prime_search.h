@@ -1,7 +1,11 @@
 #pragma once
 
 #include <cstdint>
+#include <vector>
 
+#include "generation/block_kernel.h"
+#include "generation/block_pipeline.h"
+#include "generation/divisor_table.h"
 #include "generation/trial_division.h"
 
 namespace zorvek {
@@ -17,19 +21,50 @@ enum class SearchEnd {
 // decides each by trial division against the list as it grows. For each prime
 // it calls accept(prime): true stores it at primes[prime_count] and counts it;
 // false ends the search without storing it. Needs prime_count >= 1.
+//
+// Once the list holds the true primes up to 65537, candidates are decided a
+// block at a time by the active kernel, with the same results; a list that
+// does not start with the true primes is searched one candidate at a time.
+// With decide_ahead, a second thread decides the blocks while this one takes
+// their primes; the primes, their order and the calls of accept are the same.
 template <typename Accept>
 SearchEnd search_primes(std::uint32_t* primes, std::uint32_t& prime_count, std::uint32_t limit,
-                        Accept&& accept) {
+                        Accept&& accept, bool decide_ahead = false) {
   // 64 bits, so the range ends after 4294967295 instead of wrapping to 0.
   std::uint64_t candidate = std::uint64_t{primes[prime_count - 1]} + 1;
-  for (; prime_count < limit; ++candidate) {
+  const bool blocks_allowed = list_starts_with_true_primes(primes, prime_count);
+  while (prime_count < limit && !(blocks_allowed && candidate > kDivisorCeiling)) {
     if (candidate > UINT32_MAX) return SearchEnd::kRangeExhausted;
-    auto value = static_cast<std::uint32_t>(candidate);
+    auto value = static_cast<std::uint32_t>(candidate++);
     if (!is_prime(primes, value, prime_count)) continue;
     if (!accept(value)) return SearchEnd::kStopped;
     primes[prime_count++] = value;
   }
-  return SearchEnd::kLimitReached;
+
+  if (prime_count >= limit) return SearchEnd::kLimitReached;
+  const Kernel kernel = active_kernel();
+  BlockPipeline pipeline;
+  if (decide_ahead) start_pipeline(pipeline, kernel, candidate);
+  // The primes of the next block; false once the 32-bit range is used up.
+  auto take_block = [&](std::vector<std::uint32_t>& block) {
+    if (decide_ahead) return next_block(pipeline, block);
+    if (candidate > UINT32_MAX) return false;
+    std::uint64_t last = candidate + kBlockSpan - 1;
+    if (last > UINT32_MAX) last = UINT32_MAX;
+    block.clear();
+    decide_block(kernel, candidate, last, block);
+    candidate = last + 1;
+    return true;
+  };
+  std::vector<std::uint32_t> block;
+  while (take_block(block)) {
+    for (std::uint32_t prime : block) {
+      if (!accept(prime)) return SearchEnd::kStopped;
+      primes[prime_count++] = prime;
+      if (prime_count >= limit) return SearchEnd::kLimitReached;
+    }
+  }
+  return SearchEnd::kRangeExhausted;
 }
 
 }  // namespace zorvek

@@ -1,0 +1,82 @@
+#include "generation/block_kernel.h"
+
+#include <atomic>
+#include <memory>
+
+#include "generation/divisor_table.h"
+#include "generation/sieve_kernels.h"
+
+namespace zorvek {
+namespace {
+
+// Residues modulo 30 that are prime to 2, 3 and 5.
+constexpr std::uint32_t kWheel[8] = {1, 7, 11, 13, 17, 19, 23, 29};
+
+// Room for every wheel candidate of a block, rounded up, plus the kernels' padding.
+constexpr std::size_t kCandidateRoom = kBlockSpan / 30 * 8 + 128;
+
+Kernel detect_fastest() {
+  __builtin_cpu_init();
+  if (__builtin_cpu_supports("avx512f")) return Kernel::kAvx512;
+  if (__builtin_cpu_supports("avx2")) return Kernel::kAvx2;
+  return Kernel::kPlain;
+}
+
+std::atomic<Kernel> chosen_kernel{fastest_kernel()};
+
+}  // namespace
+
+bool kernel_supported(Kernel kernel) {
+  __builtin_cpu_init();
+  switch (kernel) {
+    case Kernel::kAvx512:
+      return __builtin_cpu_supports("avx512f");
+    case Kernel::kAvx2:
+      return __builtin_cpu_supports("avx2");
+    case Kernel::kPlain:
+      return true;
+  }
+  return false;
+}
+
+Kernel fastest_kernel() {
+  static const Kernel fastest = detect_fastest();
+  return fastest;
+}
+
+Kernel active_kernel() { return chosen_kernel.load(std::memory_order_relaxed); }
+
+void use_kernel(Kernel kernel) { chosen_kernel.store(kernel, std::memory_order_relaxed); }
+
+void decide_block(Kernel kernel, std::uint64_t first, std::uint64_t last,
+                  std::vector<std::uint32_t>& primes_found) {
+  thread_local std::unique_ptr<std::uint32_t[]> candidates(new std::uint32_t[kCandidateRoom]);
+  thread_local std::unique_ptr<std::uint16_t[]> alive(new std::uint16_t[kCandidateRoom / 8]);
+
+  std::size_t count = 0;
+  for (std::uint64_t base = first - first % 30; base <= last; base += 30) {
+    for (std::uint32_t offset : kWheel) {
+      std::uint64_t candidate = base + offset;
+      if (candidate >= first && candidate <= last) {
+        candidates[count++] = static_cast<std::uint32_t>(candidate);
+      }
+    }
+  }
+
+  const DivisorTable& table = divisor_table();
+  std::size_t primes = 0;
+  switch (kernel) {
+    case Kernel::kAvx512:
+      primes = sieve_avx512(candidates.get(), count, table, alive.get());
+      break;
+    case Kernel::kAvx2:
+      primes = sieve_avx2(candidates.get(), count, table, alive.get());
+      break;
+    case Kernel::kPlain:
+      primes = sieve_plain(candidates.get(), count, table);
+      break;
+  }
+  primes_found.insert(primes_found.end(), candidates.get(), candidates.get() + primes);
+}
+
+}  // namespace zorvek

@@ -1,0 +1,33 @@
+#pragma once
+
+#include <cstdint>
+#include <vector>
+
+namespace zorvek {
+
+// The ways a block of candidates can be decided; all give the same primes.
+enum class Kernel { kPlain, kAvx2, kAvx512 };
+
+// Whether this processor can run kernel.
+bool kernel_supported(Kernel kernel);
+
+// The fastest kernel this processor runs; chosen once at start-up.
+Kernel fastest_kernel();
+
+// The kernel generation runs use: fastest_kernel() unless set by use_kernel.
+Kernel active_kernel();
+
+// Makes generation runs use kernel (for tests and benchmarks); it must be supported.
+void use_kernel(Kernel kernel);
+
+// Integers decided in one block.
+inline constexpr std::uint32_t kBlockSpan = 1 << 17;
+
+// Decides the integers first to last by trial division with the divisor
+// table and appends the primes among them to primes_found in ascending order.
+// Multiples of 2, 3 and 5 are skipped: they fail at the first divisors.
+// Requires 65537 < first <= last <= 4294967295 and last - first < kBlockSpan.
+void decide_block(Kernel kernel, std::uint64_t first, std::uint64_t last,
+                  std::vector<std::uint32_t>& primes_found);
+
+}  // namespace zorvek

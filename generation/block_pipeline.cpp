@@ -1,0 +1,53 @@
+#include "generation/block_pipeline.h"
+
+namespace zorvek {
+namespace {
+
+// Enough to keep the writer busy while a block is decided, small enough to stay in cache.
+constexpr std::size_t kBlocksAhead = 4;
+
+void decide_ahead(BlockPipeline& pipeline, Kernel kernel, std::uint64_t candidate) {
+  while (candidate <= UINT32_MAX) {
+    std::uint64_t last = candidate + kBlockSpan - 1;
+    if (last > UINT32_MAX) last = UINT32_MAX;
+    std::vector<std::uint32_t> block;
+    decide_block(kernel, candidate, last, block);
+    candidate = last + 1;
+
+    std::unique_lock lock(pipeline.mutex);
+    pipeline.changed.wait(
+        lock, [&] { return pipeline.stopping || pipeline.ready.size() < kBlocksAhead; });
+    if (pipeline.stopping) return;
+    pipeline.ready.push_back(std::move(block));
+    pipeline.exhausted = candidate > UINT32_MAX;
+    pipeline.changed.notify_all();
+  }
+}
+
+}  // namespace
+
+BlockPipeline::~BlockPipeline() {
+  if (!decider.joinable()) return;
+  {
+    std::lock_guard lock(mutex);
+    stopping = true;
+  }
+  changed.notify_all();
+  decider.join();
+}
+
+void start_pipeline(BlockPipeline& pipeline, Kernel kernel, std::uint64_t first_candidate) {
+  pipeline.decider = std::thread(decide_ahead, std::ref(pipeline), kernel, first_candidate);
+}
+
+bool next_block(BlockPipeline& pipeline, std::vector<std::uint32_t>& block) {
+  std::unique_lock lock(pipeline.mutex);
+  pipeline.changed.wait(lock, [&] { return !pipeline.ready.empty() || pipeline.exhausted; });
+  if (pipeline.ready.empty()) return false;
+  block = std::move(pipeline.ready.front());
+  pipeline.ready.pop_front();
+  pipeline.changed.notify_all();
+  return true;
+}
+
+}  // namespace zorvek

@@ -1,0 +1,66 @@
+#include "generation/divisor_table.h"
+
+#include "generation/trial_division.h"
+
+namespace zorvek {
+namespace {
+
+// p^-1 mod 2^32 for odd p, by Newton's iteration (each step doubles the correct bits).
+std::uint32_t inverse_of(std::uint32_t p) {
+  std::uint32_t inverse = p;  // right in the lowest 3 bits for odd p
+  for (int i = 0; i < 4; ++i) inverse *= 2 - p * inverse;
+  return inverse;
+}
+
+// The primes up to kDivisorCeiling, found by the program's own trial division.
+std::vector<std::uint32_t> small_primes() {
+  std::vector<std::uint32_t> primes = {2};
+  for (std::uint32_t candidate = 3; candidate <= kDivisorCeiling; ++candidate) {
+    if (is_prime(primes.data(), candidate, static_cast<std::uint32_t>(primes.size()))) {
+      primes.push_back(candidate);
+    }
+  }
+  return primes;
+}
+
+const std::vector<std::uint32_t>& reference_primes() {
+  static const std::vector<std::uint32_t> primes = small_primes();
+  return primes;
+}
+
+DivisorTable build_table() {
+  DivisorTable table;
+  for (std::uint32_t p : reference_primes()) {
+    if (p < 7 || p > kLargestDivisor) continue;
+    table.prime.push_back(p);
+    table.inverse.push_back(inverse_of(p));
+    table.limit.push_back(UINT32_MAX / p);
+    table.square.push_back(p * p);
+  }
+  table.size = table.prime.size();
+  for (int i = 0; i < 3; ++i) {
+    // x * 1 <= 0 holds only for x = 0, the padding of the kernels.
+    table.prime.push_back(0);
+    table.inverse.push_back(1);
+    table.limit.push_back(0);
+    table.square.push_back(UINT32_MAX);
+  }
+  return table;
+}
+
+}  // namespace
+
+const DivisorTable& divisor_table() {
+  static const DivisorTable table = build_table();
+  return table;
+}
+
+bool list_starts_with_true_primes(const std::uint32_t* primes, std::uint32_t prime_count) {
+  const std::vector<std::uint32_t>& reference = reference_primes();
+  for (std::uint32_t i = 0; i < prime_count && i < reference.size(); ++i) {
+    if (primes[i] != reference[i]) return false;
+  }
+  return true;
+}
+
+}  // namespace zorvek

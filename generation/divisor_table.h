@@ -1,0 +1,36 @@
+#pragma once
+
+#include <cstdint>
+#include <vector>
+
+namespace zorvek {
+
+// No 32-bit candidate needs a divisor above this: 65535^2 < 2^32 <= 65536^2.
+inline constexpr std::uint32_t kLargestDivisor = 65535;
+
+// The first prime above kLargestDivisor. A list that holds it holds every
+// divisor any 32-bit candidate needs, and every trial division ends there.
+inline constexpr std::uint32_t kDivisorCeiling = 65537;
+
+// The odd primes from 7 to kLargestDivisor, prepared for testing
+// divisibility by multiplication: c is a multiple of p exactly when
+// c * inverse mod 2^32 <= limit, with inverse = p^-1 mod 2^32 and
+// limit = (2^32 - 1) / p. Three entries after the end never divide anything
+// but 0, so kernels may test divisors in groups of four.
+struct DivisorTable {
+  std::vector<std::uint32_t> prime;
+  std::vector<std::uint32_t> inverse;
+  std::vector<std::uint32_t> limit;
+  std::vector<std::uint32_t> square;  // prime * prime; UINT32_MAX after the end
+  std::size_t size = 0;               // real entries, without the three after the end
+};
+
+// The table, built once by trial division itself.
+const DivisorTable& divisor_table();
+
+// Whether the list starts with the primes 2, 3, 5, 7, ... as far as it goes
+// up to kDivisorCeiling: then trial division by the list decides exactly
+// primality, and the block kernels give the same answers.
+bool list_starts_with_true_primes(const std::uint32_t* primes, std::uint32_t prime_count);
+
+}  // namespace zorvek

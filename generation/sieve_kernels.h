@@ -1,0 +1,25 @@
+#pragma once
+
+#include <cstddef>
+#include <cstdint>
+
+#include "generation/divisor_table.h"
+
+namespace zorvek {
+
+// Each kernel tests the ascending candidates[0, count) against the divisors
+// of table, moves the primes among them, in order, to the front and returns
+// how many there are. candidates has room for count rounded up to 16 plus 16,
+// alive for (count + 15) / 16 masks; the bytes after count are overwritten.
+// All candidates exceed 65537, so none can equal a divisor.
+std::size_t sieve_plain(std::uint32_t* candidates, std::size_t count, const DivisorTable& table);
+std::size_t sieve_avx2(std::uint32_t* candidates, std::size_t count, const DivisorTable& table,
+                       std::uint16_t* alive);
+std::size_t sieve_avx512(std::uint32_t* candidates, std::size_t count, const DivisorTable& table,
+                         std::uint16_t* alive);
+
+// After divisor index k, when the next re-packing of the lanes is due: often
+// while the first divisors still strike many candidates, rarely later.
+constexpr std::size_t next_repack(std::size_t k) { return k + (k / 4 > 8 ? k / 4 : 8); }
+
+}  // namespace zorvek
