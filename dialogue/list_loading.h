@@ -6,13 +6,14 @@
 #include <ostream>
 
 #include "store/data_files.h"
+#include "store/prime_array.h"
 #include "store/status.h"
 
 namespace zorvek {
 
 // The stored list as loaded at the start of a run.
 struct StoredList {
-  std::unique_ptr<std::uint32_t[]> primes;
+  PrimeArray primes;
   std::uint32_t prime_count = 0;
   std::uint32_t capacity = 0;
   std::uint64_t keep_size = 0;    // bytes of the primes file to keep before appending

@@ -30,6 +30,7 @@ enum class SearchEnd {
 template <typename Accept>
 SearchEnd search_primes(std::uint32_t* primes, std::uint32_t& prime_count, std::uint32_t limit,
                         Accept&& accept, bool decide_ahead = false) {
+  if (prime_count >= limit) return SearchEnd::kLimitReached;
   // 64 bits, so the range ends after 4294967295 instead of wrapping to 0.
   std::uint64_t candidate = std::uint64_t{primes[prime_count - 1]} + 1;
   const bool blocks_allowed = list_starts_with_true_primes(primes, prime_count);

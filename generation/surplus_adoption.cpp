@@ -42,6 +42,8 @@ Adoption adopt_surplus(std::uint32_t* primes, std::uint32_t& prime_count, std::u
     ++result.adopted;
   }
   if (prime_count == 0) return result;
+  // Most files end with the list: then there is nothing to check.
+  if (reader.begin == reader.end && reader.file_size <= offset) return result;
 
   SearchEnd end = search_primes(primes, prime_count, limit, [&](std::uint32_t prime) {
     if (!read_entry()) return false;

@@ -1,14 +1,21 @@
 #include "store/prime_array.h"
 
-#include <new>
+#include <sys/mman.h>
 
 namespace zorvek {
 
-std::unique_ptr<std::uint32_t[]> allocate_prime_array(std::uint32_t capacity) {
-  // Default-initialised, not value-initialised: zeroing would touch every page.
+void PrimeArrayRelease::operator()(std::uint32_t* entries) const { ::munmap(entries, bytes); }
+
+PrimeArray allocate_prime_array(std::uint32_t capacity) {
   std::size_t entries = array_entries(capacity);
-  return std::unique_ptr<std::uint32_t[]>(new (std::nothrow)
-                                              std::uint32_t[entries > 0 ? entries : 1]);
+  std::size_t bytes = (entries > 0 ? entries : 1) * sizeof(std::uint32_t);
+  // No reservation of swap for pages that may never be used.
+  void* memory = ::mmap(nullptr, bytes, PROT_READ | PROT_WRITE,
+                        MAP_PRIVATE | MAP_ANONYMOUS | MAP_NORESERVE, -1, 0);
+  if (memory == MAP_FAILED) return PrimeArray(nullptr, PrimeArrayRelease{0});
+  // Large pages: a few faults instead of one per 4 KiB while the list is filled.
+  ::madvise(memory, bytes, MADV_HUGEPAGE);
+  return PrimeArray(static_cast<std::uint32_t*>(memory), PrimeArrayRelease{bytes});
 }
 
 }  // namespace zorvek

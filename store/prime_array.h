@@ -1,5 +1,6 @@
 #pragma once
 
+#include <cstddef>
 #include <cstdint>
 #include <memory>
 
@@ -16,9 +17,18 @@ constexpr std::uint32_t array_entries(std::uint32_t capacity) {
   return capacity < kPrimesBelow2To32 ? capacity : kPrimesBelow2To32;
 }
 
+// Gives the array's memory back to the system.
+struct PrimeArrayRelease {
+  std::size_t bytes = 0;
+  void operator()(std::uint32_t* entries) const;
+};
+
+using PrimeArray = std::unique_ptr<std::uint32_t[], PrimeArrayRelease>;
+
 // Allocates the prime array for capacity entries (at most array_entries(capacity)).
-// The memory is left untouched, so pages that are never filled cost nothing.
-// Returns null when the memory cannot be had.
-std::unique_ptr<std::uint32_t[]> allocate_prime_array(std::uint32_t capacity);
+// The memory is reserved, not touched: only pages that are filled cost memory,
+// so a large capacity costs nothing up front. Returns null when the address
+// space cannot be had.
+PrimeArray allocate_prime_array(std::uint32_t capacity);
 
 }  // namespace zorvek

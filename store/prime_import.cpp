@@ -50,9 +50,24 @@ ImportResult import_primes(std::uint32_t* primes, std::uint32_t prime_count,
   Entry entry;
   bool found = false;
   while (result.entries_read < prime_count) {
+    // The first entry and anything unusual go the careful way; runs of plain
+    // lines are taken in bulk, up to the next progress mark.
+    if (result.entries_read > 0) {
+      std::uint32_t up_to =
+          progress.next_mark >= result.entries_read ? progress.next_mark + 1 : prime_count;
+      if (up_to > prime_count) up_to = prime_count;
+      std::size_t taken = take_simple_numbers(reader, primes + result.entries_read,
+                                              up_to - result.entries_read, previous);
+      if (taken > 0) {
+        result.torn_entry_accepted = false;
+        result.entries_read += static_cast<std::uint32_t>(taken);
+        if (take_progress_mark(progress, result.entries_read - 1)) console << '.' << std::flush;
+        continue;
+      }
+    }
+    std::uint32_t value = 0;
     result.status = next_entry(reader, entry, found);
     if (!result.status.ok() || !found) break;
-    std::uint32_t value = 0;
     std::string problem = check_list_entry(entry.text, result.entries_read, previous, value);
     if (!problem.empty()) {
       // A torn last entry is a write cut short: the list simply ends before it.
