@@ -84,7 +84,11 @@ int run_program() {
   Status closed = close_prime_output(prime_output);
 
   // The count file names exactly the primes that reached the file, even after a failed write.
-  Status saved = write_count_file(prime_count, list.capacity);
+  // A file that already holds exactly those bytes is left alone: no write, no wait for the disk.
+  Status saved;
+  if (count.missing || count.content != count_file_text(prime_count, list.capacity)) {
+    saved = write_count_file(prime_count, list.capacity);
+  }
   if (!run.status.ok()) return report_failure(run.status);
   if (!closed.ok()) return report_failure(closed);
   if (!saved.ok()) return report_failure(saved);

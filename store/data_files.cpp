@@ -61,11 +61,11 @@ Status ensure_data_files(std::ostream& console) {
 
 Status read_count_file(CountFile& count) {
   count = CountFile{};
-  std::string content;
   // A count file is a few bytes; anything far larger is not one of ours.
   constexpr std::size_t kMaxCountFileSize = 64 * 1024;
-  Status status = read_small_file(kCountFile, kMaxCountFileSize, content, count.missing);
+  Status status = read_small_file(kCountFile, kMaxCountFileSize, count.content, count.missing);
   if (!status.ok() || count.missing) return status;
+  const std::string& content = count.content;
 
   std::uint32_t numbers[2] = {0, 0};
   std::size_t found = 0;
@@ -107,8 +107,12 @@ Status read_count_file(CountFile& count) {
   return {};
 }
 
+std::string count_file_text(std::uint32_t prime_count, std::uint32_t capacity) {
+  return std::to_string(prime_count) + "\n" + std::to_string(capacity);
+}
+
 Status write_count_file(std::uint32_t prime_count, std::uint32_t capacity) {
-  return replace_file(kCountFile, std::to_string(prime_count) + "\n" + std::to_string(capacity));
+  return replace_file(kCountFile, count_file_text(prime_count, capacity));
 }
 
 }  // namespace zorvek

@@ -2,6 +2,7 @@
 
 #include <cstdint>
 #include <ostream>
+#include <string>
 
 #include "store/status.h"
 
@@ -21,6 +22,7 @@ Status ensure_data_files(std::ostream& console);
 // What the count file says.
 struct CountFile {
   bool missing = false;
+  std::string content;  // the file's bytes as read
   std::uint32_t prime_count = 0;
   std::uint32_t capacity = 0;
 };
@@ -31,8 +33,11 @@ struct CountFile {
 // of primes below 2^32. A missing file is no failure: count.missing is set.
 Status read_count_file(CountFile& count);
 
-// Writes the count file as prime_count, newline, capacity (no newline after
-// it), replacing the old file only once the new one is complete on disk.
+// The count file's bytes: prime_count, newline, capacity, no newline after it.
+std::string count_file_text(std::uint32_t prime_count, std::uint32_t capacity);
+
+// Writes the count file as count_file_text gives it, replacing the old file
+// only once the new one is complete on disk.
 Status write_count_file(std::uint32_t prime_count, std::uint32_t capacity);
 
 }  // namespace zorvek

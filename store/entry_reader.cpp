@@ -60,6 +60,7 @@ constexpr RecordRun kRecordRuns[9] = {record_run(1), record_run(2), record_run(3
                                       record_run(7), record_run(8), record_run(9)};
 
 const bool kRecordParse = record_parse_supported();
+const bool kRecordRun = record_run_supported();
 
 }  // namespace
 
@@ -144,6 +145,16 @@ std::size_t take_simple_numbers(EntryReader& reader, std::uint32_t* out, std::si
     unsigned start = 0;
     // A window of equal lines, the common case, is parsed a vector at a time.
     unsigned length = static_cast<unsigned>(__builtin_ctzll(line_ends));
+    if (kRecordRun && length >= 1 && length <= 8 && room - stored >= 8 && returns == 0) {
+      std::size_t run =
+          take_record_run(window, end - begin, length, last, out + stored, room - stored);
+      if (run > 0) {
+        stored += run;
+        last = out[stored - 1];
+        begin += run * (length + 1);
+        continue;
+      }
+    }
     if (kRecordParse && length >= 1 && length <= 8 && room - stored >= 8) {
       const RecordRun& run = kRecordRuns[length];
       if ((newlines & run.span) == run.newlines && (other & run.span) == 0 &&
