@@ -108,5 +108,22 @@ TEST(EndToEnd, TargetAboveCapacityStopsAtTheCapacity) {
   EXPECT_EQ(read_file("config.dat"), "8\n8");
 }
 
+TEST(EndToEnd, FirstMillionPrimesMatchAnIndependentSieve) {
+  ScratchDirectory dir;
+  ProcessResult run = run_zorvek(dir.path(), "1000000\n");
+  EXPECT_EQ(run.exit_status, 0);
+  EXPECT_EQ(without_durations(run.output), first_run_opening() + run_closing(4, 1000000));
+  std::string primes = read_file("primzahlen.dat");
+  EXPECT_TRUE(primes == primes_text(1000000));  // 7 MB: no dump of the difference
+  EXPECT_EQ(primes.substr(primes.size() - 9), "15485863\n");
+  EXPECT_EQ(read_file("config.dat"), "1000000\n4000000");
+
+  // Read back at once, the million primes import with 21 marks and add the next ten.
+  ProcessResult next = run_zorvek(dir.path(), "1000010\n");
+  EXPECT_EQ(without_durations(next.output),
+            run_opening(std::string(21, '.'), 1000000) + run_closing(1000000, 1000010));
+  EXPECT_TRUE(read_file("primzahlen.dat") == primes_text(1000010));
+}
+
 }  // namespace
 }  // namespace zorvek::testing

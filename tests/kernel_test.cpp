@@ -1,0 +1,113 @@
+// The block kernels against an independent sieve, each kernel forced on where
+// the processor has it, and the generation run with each of them.
+#include <gtest/gtest.h>
+
+#include <vector>
+
+#include "generation/block_kernel.h"
+#include "generation/generation_run.h"
+#include "generation/trial_division.h"
+#include "store/prime_output.h"
+#include "tests/test_support.h"
+
+namespace zorvek::testing {
+namespace {
+
+// The primes in [first, last], by a segmented sieve with the small primes.
+std::vector<std::uint32_t> sieve_range(std::uint64_t first, std::uint64_t last) {
+  static const std::vector<std::uint32_t> small = sieve_primes(65536);
+  std::vector<bool> composite(last - first + 1, false);
+  for (std::uint64_t p : small) {
+    std::uint64_t start = std::max(p * p, (first + p - 1) / p * p);
+    for (std::uint64_t m = start; m <= last; m += p) composite[m - first] = true;
+  }
+  std::vector<std::uint32_t> primes;
+  for (std::uint64_t n = first; n <= last; ++n) {
+    if (!composite[n - first]) primes.push_back(static_cast<std::uint32_t>(n));
+  }
+  return primes;
+}
+
+class KernelTest : public ::testing::TestWithParam<Kernel> {
+ protected:
+  void SetUp() override {
+    if (!kernel_supported(GetParam())) GTEST_SKIP() << "the processor lacks this kernel";
+  }
+  void TearDown() override { use_kernel(fastest_kernel()); }
+};
+
+TEST_P(KernelTest, BlocksMatchASieve) {
+  struct Range {
+    std::uint64_t first;
+    std::uint64_t last;
+  };
+  for (Range range : {Range{65538, 65538 + kBlockSpan - 1}, Range{67867900, 67868100},
+                      Range{1000003, 1000003 + kBlockSpan - 1}, Range{4294967200u, 4294967295u},
+                      Range{4294967295u - kBlockSpan + 1, 4294967295u}, Range{100001, 100001},
+                      Range{2147483647u, 2147483647u}}) {
+    std::vector<std::uint32_t> found;
+    decide_block(GetParam(), range.first, range.last, found);
+    EXPECT_EQ(found, sieve_range(range.first, range.last)) << range.first;
+  }
+}
+
+TEST_P(KernelTest, ExtendPrimesGivesTheSameFileAsASieve) {
+  ScratchDirectory dir;
+  use_kernel(GetParam());
+  const std::uint32_t target = 300000;
+  std::vector<std::uint32_t> primes(target);
+  primes[0] = 2;
+  primes[1] = 3;
+  primes[2] = 5;
+  primes[3] = 7;
+  std::uint32_t count = 4;
+  PrimeOutput output;
+  ASSERT_TRUE(open_prime_output(output, 0, false).ok());
+  RunResult run = extend_primes(primes.data(), count, target, target, output);
+  ASSERT_TRUE(close_prime_output(output).ok());
+  EXPECT_EQ(run.end, RunEnd::kTargetReached);
+  EXPECT_EQ(count, target);
+  EXPECT_EQ(read_file("primzahlen.dat"), primes_text(target).substr(8));
+}
+
+INSTANTIATE_TEST_SUITE_P(AllKernels, KernelTest,
+                         ::testing::Values(Kernel::kPlain, Kernel::kAvx2, Kernel::kAvx512),
+                         [](const ::testing::TestParamInfo<Kernel>& info) {
+                           switch (info.param) {
+                             case Kernel::kPlain:
+                               return "plain";
+                             case Kernel::kAvx2:
+                               return "avx2";
+                             case Kernel::kAvx512:
+                               return "avx512";
+                           }
+                           return "unknown";
+                         });
+
+TEST(DamagedList, IsExtendedByThePlainRuleAsItStands) {
+  // 3 is missing: the rule then takes 9, 15, 21 ... for primes where nothing
+  // in the list divides them. The result must be the rule's, not the true primes.
+  std::vector<std::uint32_t> stored = sieve_primes(70000);
+  stored.erase(stored.begin() + 1);
+  std::vector<std::uint32_t> expected = stored;
+  for (std::uint32_t candidate = expected.back() + 1; expected.size() < stored.size() + 2000;
+       ++candidate) {
+    if (is_prime(expected.data(), candidate, static_cast<std::uint32_t>(expected.size()))) {
+      expected.push_back(candidate);
+    }
+  }
+
+  ScratchDirectory dir;
+  std::vector<std::uint32_t> primes = stored;
+  primes.resize(expected.size());
+  auto count = static_cast<std::uint32_t>(stored.size());
+  PrimeOutput output;
+  ASSERT_TRUE(open_prime_output(output, 0, false).ok());
+  extend_primes(primes.data(), count, static_cast<std::uint32_t>(expected.size()),
+                static_cast<std::uint32_t>(expected.size()), output);
+  ASSERT_TRUE(close_prime_output(output).ok());
+  EXPECT_EQ(primes, expected);
+}
+
+}  // namespace
+}  // namespace zorvek::testing
