@@ -3,6 +3,7 @@
 #include <algorithm>
 
 #include "generation/prime_search.h"
+#include "store/prime_array.h"
 
 namespace zorvek {
 
@@ -19,6 +20,8 @@ RunResult extend_primes(std::uint32_t* primes, std::uint32_t& prime_count, std::
       /*decide_ahead=*/true);
   if (end == SearchEnd::kStopped) return {RunEnd::kWriteFailed, write_status};
   if (prime_count >= target_count) return {RunEnd::kTargetReached, {}};
+  // With the last prime below 2^32 in the list, a larger capacity would not help.
+  if (primes[prime_count - 1] == kLargestPrime32) return {RunEnd::kRangeExhausted, {}};
   if (prime_count >= capacity) return {RunEnd::kCapacityReached, {}};
   return {RunEnd::kRangeExhausted, {}};
 }

@@ -99,6 +99,15 @@ TEST(ExtendPrimes, StopsAtTheEndOfThe32BitRangeWithoutWrapping) {
   EXPECT_EQ(e.written, "4294967291\n");
 }
 
+TEST(ExtendPrimes, FullListAtTheLastPrimeEndsWithTheRangeNotTheCapacity) {
+  std::vector<std::uint32_t> known = sieve_primes(65536);
+  known.push_back(4294967279u);
+  auto count = static_cast<std::uint32_t>(known.size());
+  Extension e = extend(known, count + 1, 4294967295u);
+  EXPECT_EQ(e.prime_count, count + 1);
+  EXPECT_EQ(e.result.end, RunEnd::kRangeExhausted);
+}
+
 TEST(ExtendPrimes, EmptyListDoesNothing) {
   Extension e = extend({}, 10, 10);
   EXPECT_EQ(e.prime_count, 0u);
