@@ -1,6 +1,7 @@
 #include "store/file_io.h"
 
 #include <fcntl.h>
+#include <sys/syscall.h>
 #include <unistd.h>
 
 #include <cerrno>
@@ -45,7 +46,9 @@ Status file_error(std::string_view action, std::string_view file_name, int error
 
 Status write_all(int fd, const char* data, std::size_t size, std::string_view file_name) {
   while (size > 0) {
-    ssize_t written = ::write(fd, data, size);
+    // The plain system call: glibc's write() adds cancellation bookkeeping to
+    // every call once a second thread runs, a cost paid once per prime.
+    auto written = static_cast<ssize_t>(::syscall(SYS_write, fd, data, size));
     if (written < 0) {
       if (errno == EINTR) continue;
       return file_error("Fehler beim Schreiben", file_name, errno);
