@@ -44,11 +44,14 @@ Status file_error(std::string_view action, std::string_view file_name, int error
   return failure(std::move(message));
 }
 
-Status write_all(int fd, const char* data, std::size_t size, std::string_view file_name) {
+Status write_all(int fd, const char* data, std::size_t size, std::uint64_t offset,
+                 std::string_view file_name) {
   while (size > 0) {
-    // The plain system call: glibc's write() adds cancellation bookkeeping to
-    // every call once a second thread runs, a cost paid once per prime.
-    auto written = static_cast<ssize_t>(::syscall(SYS_write, fd, data, size));
+    // The plain system call at an explicit offset: glibc's wrapper adds
+    // cancellation bookkeeping, and a write at the file position takes a lock,
+    // once a second thread runs; both would be paid once per prime.
+    auto written =
+        static_cast<ssize_t>(::syscall(SYS_pwrite64, fd, data, size, static_cast<off_t>(offset)));
     if (written < 0) {
       if (errno == EINTR) continue;
       return file_error("Fehler beim Schreiben", file_name, errno);
@@ -56,6 +59,7 @@ Status write_all(int fd, const char* data, std::size_t size, std::string_view fi
     if (written == 0) return file_error("Fehler beim Schreiben", file_name, EIO);
     data += written;
     size -= static_cast<std::size_t>(written);
+    offset += static_cast<std::uint64_t>(written);
   }
   return {};
 }
@@ -96,7 +100,7 @@ Status replace_file(const char* path, std::string_view content) {
   std::string temporary = std::string(path) + ".tmp";
   int fd = ::open(temporary.c_str(), O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC, 0666);
   if (fd < 0) return file_error("Fehler beim Schreiben", path, errno);
-  Status status = write_all(fd, content.data(), content.size(), path);
+  Status status = write_all(fd, content.data(), content.size(), 0, path);
   if (status.ok() && ::fsync(fd) != 0) status = file_error("Fehler beim Schreiben", path, errno);
   if (::close(fd) != 0 && status.ok()) status = file_error("Fehler beim Schreiben", path, errno);
   if (status.ok() && ::rename(temporary.c_str(), path) != 0) {

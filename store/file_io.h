@@ -15,9 +15,12 @@ std::string system_reason(int error_number);
 // "<action> von <file_name>: <reason>", the common form of a file error.
 Status file_error(std::string_view action, std::string_view file_name, int error_number);
 
-// Writes all of data to fd, retrying partial and interrupted writes.
-// Fails with a message naming file_name and the system's reason.
-Status write_all(int fd, const char* data, std::size_t size, std::string_view file_name);
+// Writes all of data to fd at offset, retrying partial and interrupted writes.
+// For a file opened for appending, the data goes to its end whatever the
+// offset; callers pass the end they know. Fails with a message naming
+// file_name and the system's reason.
+Status write_all(int fd, const char* data, std::size_t size, std::uint64_t offset,
+                 std::string_view file_name);
 
 // Reads a whole file of at most max_size bytes into content.
 // A missing file sets missing and succeeds; a larger file fails.

@@ -35,7 +35,7 @@ Status append_prime(PrimeOutput& output, std::uint32_t prime) {
   end = std::to_chars(end, line + sizeof line, prime).ptr;
   *end++ = '\n';
   std::size_t length = static_cast<std::size_t>(end - line);
-  Status status = write_all(output.fd, line, length, kPrimesFile);
+  Status status = write_all(output.fd, line, length, output.size, kPrimesFile);
   if (!status.ok()) {
     // A part of the line may have reached the file: cut back to the last whole line.
     while (::ftruncate(output.fd, static_cast<off_t>(output.size)) != 0 && errno == EINTR) {
