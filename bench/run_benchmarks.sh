@@ -5,13 +5,11 @@
 #   (b) the floor: the same 4,000,000-prime file written again, one write(2) per line;
 #   (c) a run on 4,000,000 stored primes answering 0 (import only), beside cat;
 #   the ratios (a)/(b) and (c)/cat, and the peak memory of the runs.
+# The commands of (a), (b) and (c) take turns, round after round, so that a
+# machine that slows down or speeds up meanwhile affects all alike.
 set -euo pipefail
 root=$(cd "$(dirname "$0")/.." && pwd)
 runs=${RUNS:-10}
-
-if ! command -v hyperfine >/dev/null; then
-  apt-get update -qq && apt-get install -y -qq hyperfine >/dev/null
-fi
 cmake -S "$root" -B "$root/build-bench" -DCMAKE_BUILD_TYPE=Release -DZORVEK_BENCH=ON \
   -DZORVEK_TESTS=OFF >/dev/null
 cmake --build "$root/build-bench" -j2 >/dev/null
@@ -21,9 +19,6 @@ floor=$root/build-bench/bench/rewrite_floor
 work=$(mktemp -d)
 trap 'rm -rf "$work"' EXIT
 cd "$work"
-echo 2000000 >answer-2m
-echo 4000000 >answer-4m
-echo 0 >answer-0
 
 echo "== Kernels and extend_primes beside the textbook rule"
 "$root/build-bench/bench/generation_bench" --benchmark_format=json 2>/dev/null >kernels.json
@@ -43,43 +38,78 @@ print(f"extend_primes by 200,000 primes, writes included: textbook {base:.1f} ms
       f"extend_primes {fast:.1f} ms, speed-up {base / fast:.1f}x")
 PY
 
-echo "== Whole runs ($runs each)"
-mkdir run
-(cd run && hyperfine -w 1 -r "$runs" -S bash --prepare 'rm -f primzahlen.dat config.dat' \
-  --export-json ../a.json "$zorvek <../answer-2m >/dev/null" "$zorvek <../answer-4m >/dev/null" \
-  >/dev/null)
-cp run/primzahlen.dat stored.dat
-hyperfine -w 1 -r "$runs" -S bash --prepare 'rm -f floor.dat' --export-json b.json \
-  "$floor stored.dat floor.dat" >/dev/null
-cmp -s stored.dat floor.dat
-mkdir import
-cp stored.dat import/primzahlen.dat
-printf '4000000\n4000000' >import/config.dat
-(cd import && hyperfine -w 3 -r $((runs * 3)) -S bash --export-json ../c.json \
-  "$zorvek <../answer-0 >/dev/null" "cat primzahlen.dat >/dev/null" >/dev/null)
+echo "== Whole runs, $runs rounds, the commands of a round run in turn"
+python3 - "$zorvek" "$floor" "$runs" <<'PY'
+import os, shutil, statistics, subprocess, sys, time
+zorvek, floor, rounds = sys.argv[1], sys.argv[2], int(sys.argv[3])
+here = os.getcwd()
 
-peak() { /usr/bin/time -f %M "$zorvek" <"$1" 2>&1 >/dev/null | tail -n 1; }
-mkdir memory
-peak_run=$(cd memory && peak ../answer-4m)
-peak_import=$(cd import && peak ../answer-0)
-printf '4000000\n4294967295' >import/config.dat
-peak_import_max=$(cd import && peak ../answer-0)
+def run(args, cwd, answer=None):
+    # posix_spawn with the redirections as file actions: little of the parent's
+    # own start-up cost lands in the figure, for short commands like cat.
+    previous = os.getcwd()
+    os.chdir(cwd)
+    actions = [(os.POSIX_SPAWN_OPEN, 0, os.path.join(here, answer) if answer else os.devnull,
+                os.O_RDONLY, 0),
+               (os.POSIX_SPAWN_OPEN, 1, os.devnull, os.O_WRONLY, 0)]
+    start = time.perf_counter()
+    pid = os.posix_spawn(args[0] if "/" in args[0] else shutil.which(args[0]), args, os.environ,
+                         file_actions=actions)
+    _, status = os.waitpid(pid, 0)
+    elapsed = time.perf_counter() - start
+    os.chdir(previous)
+    if status != 0:
+        raise SystemExit(f"{args} failed with status {status}")
+    return elapsed
 
-python3 - "$peak_run" "$peak_import" "$peak_import_max" <<'PY'
-import json, sys
-def times(path):
-    return [(r["command"], r["mean"], r["stddev"], r["min"]) for r in json.load(open(path))["results"]]
-(_, run2, sd2, min2), (_, run4, sd4, min4) = times("a.json")
-[(_, floor, sdf, minf)] = times("b.json")
-(_, imp, sdi, mini), (_, cat, sdc, minc) = times("c.json")
-print(f"(a) run to 2,000,000 primes:   {run2:.3f} s ± {sd2:.3f}")
-print(f"(a) run to 4,000,000 primes:   {run4:.3f} s ± {sd4:.3f}")
-print(f"(b) floor, 4,000,000 writes:   {floor:.3f} s ± {sdf:.3f}")
-print(f"(c) import of 4,000,000 primes: {imp * 1000:.1f} ms ± {sdi * 1000:.1f}")
-print(f"    cat primzahlen.dat:         {cat * 1000:.1f} ms ± {sdc * 1000:.1f}")
-print(f"ratio (a)/(b), 4,000,000 primes: {run4 / floor:.3f} (means), {min4 / minf:.3f} (best runs)")
-print(f"ratio (c)/cat:                   {imp / cat:.2f} (means), {mini / minc:.2f} (best runs)")
-kib = lambda v: f"{int(v) / 1024:.1f} MiB"
-print(f"peak memory: run to 4,000,000 {kib(sys.argv[1])}; import with capacity 4000000 "
-      f"{kib(sys.argv[2])}, with capacity 4294967295 {kib(sys.argv[3])}")
+def fresh(path):
+    shutil.rmtree(path, ignore_errors=True)
+    os.mkdir(path)
+    return path
+
+def peak_mib(cwd, answer):
+    with open(answer) as stdin:
+        out = subprocess.run(["/usr/bin/time", "-f", "%M", zorvek], cwd=cwd, stdin=stdin,
+                             stdout=subprocess.DEVNULL, stderr=subprocess.PIPE, text=True, check=True)
+    return int(out.stderr.strip().splitlines()[-1]) / 1024
+
+for name, text in (("answer-2m", "2000000\n"), ("answer-4m", "4000000\n"), ("answer-0", "0\n")):
+    open(name, "w").write(text)
+run([zorvek], fresh("stored"), "answer-4m")
+fresh("import")
+shutil.copy("stored/primzahlen.dat", "import/primzahlen.dat")
+open("import/config.dat", "w").write("4000000\n4000000")
+
+times = {key: [] for key in ("run2m", "run4m", "floor", "import", "cat")}
+for _ in range(rounds):
+    times["run2m"].append(run([zorvek], fresh("run"), "answer-2m"))
+    times["run4m"].append(run([zorvek], fresh("run"), "answer-4m"))
+    times["floor"].append(run([floor, "stored/primzahlen.dat", "floor.dat"], here))
+    os.remove("floor.dat")
+    for _ in range(5):
+        times["import"].append(run([zorvek], "import", "answer-0"))
+        times["cat"].append(run(["cat", "primzahlen.dat"], "import"))
+assert open("run/primzahlen.dat", "rb").read() == open("stored/primzahlen.dat", "rb").read()
+
+med = {key: statistics.median(values) for key, values in times.items()}
+mean = {key: statistics.mean(values) for key, values in times.items()}
+def show(label, key, scale=1, unit="s"):
+    print(f"{label:34} median {med[key] * scale:8.3f} {unit}, mean {mean[key] * scale:8.3f} {unit}, "
+          f"best {min(times[key]) * scale:8.3f} {unit}")
+show("(a) run to 2,000,000 primes", "run2m")
+show("(a) run to 4,000,000 primes", "run4m")
+show("(b) floor: 4,000,000 writes", "floor")
+show("(c) import of 4,000,000 primes", "import", 1000, "ms")
+show("    cat primzahlen.dat", "cat", 1000, "ms")
+print(f"ratio (a)/(b) for 4,000,000 primes: {med['run4m'] / med['floor']:.3f} (medians), "
+      f"{mean['run4m'] / mean['floor']:.3f} (means)")
+print(f"ratio (c)/cat:                      {med['import'] / med['cat']:.2f} (medians), "
+      f"{mean['import'] / mean['cat']:.2f} (means)")
+
+run4m = peak_mib(fresh("memory"), "answer-4m")
+import_default = peak_mib("import", "answer-0")
+open("import/config.dat", "w").write("4000000\n4294967295")
+import_largest = peak_mib("import", "answer-0")
+print(f"peak memory: run to 4,000,000 primes {run4m:.1f} MiB; import of 4,000,000 with capacity "
+      f"4000000 {import_default:.1f} MiB, with capacity 4294967295 {import_largest:.1f} MiB")
 PY
