@@ -7,6 +7,8 @@
 #   the ratios (a)/(b) and (c)/cat, and the peak memory of the runs.
 # The commands of (a), (b) and (c) take turns, round after round, so that a
 # machine that slows down or speeds up meanwhile affects all alike.
+# With FULL_RANGE=1 it also times a run over the whole 32-bit range: every
+# prime below 2^32 (capacity raised to 203280221), about 2.2 GB of file.
 set -euo pipefail
 root=$(cd "$(dirname "$0")/.." && pwd)
 runs=${RUNS:-10}
@@ -113,3 +115,14 @@ import_largest = peak_mib("import", "answer-0")
 print(f"peak memory: run to 4,000,000 primes {run4m:.1f} MiB; import of 4,000,000 with capacity "
       f"4000000 {import_default:.1f} MiB, with capacity 4294967295 {import_largest:.1f} MiB")
 PY
+
+if [ "${FULL_RANGE:-0}" = 1 ]; then
+  echo "== The whole 32-bit range from 2, 3, 5, 7, capacity 203280221"
+  mkdir full
+  printf '2\n3\n5\n7\n' >full/primzahlen.dat
+  printf '4\n203280221' >full/config.dat
+  (cd full && echo 4294967295 | /usr/bin/time -f "wall %e s, user %U s, system %S s, peak %M KiB" \
+    "$zorvek" >/dev/null)
+  echo "config.dat: $(tr '\n' ' ' <full/config.dat); last line: $(tail -n 1 full/primzahlen.dat);" \
+    "lines: $(wc -l <full/primzahlen.dat)"
+fi
