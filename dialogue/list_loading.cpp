@@ -43,8 +43,8 @@ Status load_prime_list(const CountFile& count, StoredList& list, std::ostream& c
   list.import_end = std::time(nullptr);
 
   if (list.prime_count == 0) {
-    return failure(std::string("Fehler in ") + kPrimesFile +
-                   ": keine gueltige Liste, sie muss mit der Zeile 2 beginnen");
+    return primes_file_error(std::max<std::uint64_t>(adoption.cut_line, 1),
+                             "keine gueltige Liste, sie muss mit der Zeile 2 beginnen");
   }
   list.capacity = count.missing ? std::max(kDefaultCapacity, list.prime_count) : count.capacity;
 

@@ -23,10 +23,17 @@ Adoption adopt_surplus(std::uint32_t* primes, std::uint32_t& prime_count, std::u
   result.status = open_entry_reader(reader, kPrimesFile, offset, line);
   if (!result.status.ok()) return result;
   result.keep_size = reader.file_size;
+  // Most files end with the list: then there is nothing to check.
+  if (reader.file_size <= offset) return result;
 
   Entry entry;
   bool found = false;
-  // Reads the next entry; false (with keep_size set) when the file ends there.
+  // The file is kept up to the entry read last, which is not adopted.
+  auto cut_here = [&]() {
+    result.keep_size = entry.offset;
+    result.cut_line = entry.line;
+  };
+  // Reads the next entry; false when the file ends there.
   auto read_entry = [&]() {
     result.status = next_entry(reader, entry, found);
     return result.status.ok() && found;
@@ -35,27 +42,25 @@ Adoption adopt_surplus(std::uint32_t* primes, std::uint32_t& prime_count, std::u
   if (prime_count == 0 && limit > 0) {
     if (!read_entry()) return result;
     if (!entry_is(entry, 2)) {
-      result.keep_size = entry.offset;
+      cut_here();
       return result;
     }
     primes[prime_count++] = 2;
     ++result.adopted;
   }
   if (prime_count == 0) return result;
-  // Most files end with the list: then there is nothing to check.
-  if (reader.begin == reader.end && reader.file_size <= offset) return result;
 
   SearchEnd end = search_primes(primes, prime_count, limit, [&](std::uint32_t prime) {
     if (!read_entry()) return false;
     if (!entry_is(entry, prime)) {
-      result.keep_size = entry.offset;
+      cut_here();
       return false;
     }
     ++result.adopted;
     return true;
   });
   // Entries after 4294967291 cannot be primes of the list.
-  if (end == SearchEnd::kRangeExhausted && read_entry()) result.keep_size = entry.offset;
+  if (end == SearchEnd::kRangeExhausted && read_entry()) cut_here();
   return result;
 }
 

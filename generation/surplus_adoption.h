@@ -11,6 +11,7 @@ struct Adoption {
   Status status;
   std::uint32_t adopted = 0;
   std::uint64_t keep_size = 0;  // bytes of the file to keep; the rest is cut before appending
+  std::uint64_t cut_line = 0;   // line of the first entry not adopted, 0 when none
 };
 
 // Takes over the entries a run left after the first prime_count ones (it was
