@@ -1,5 +1,7 @@
 #include "generation/block_pipeline.h"
 
+#include <system_error>
+
 namespace zorvek {
 namespace {
 
@@ -36,8 +38,13 @@ BlockPipeline::~BlockPipeline() {
   decider.join();
 }
 
-void start_pipeline(BlockPipeline& pipeline, Kernel kernel, std::uint64_t first_candidate) {
-  pipeline.decider = std::thread(decide_ahead, std::ref(pipeline), kernel, first_candidate);
+bool start_pipeline(BlockPipeline& pipeline, Kernel kernel, std::uint64_t first_candidate) {
+  try {
+    pipeline.decider = std::thread(decide_ahead, std::ref(pipeline), kernel, first_candidate);
+  } catch (const std::system_error&) {
+    return false;  // out of threads or memory for one
+  }
+  return true;
 }
 
 bool next_block(BlockPipeline& pipeline, std::vector<std::uint32_t>& block) {

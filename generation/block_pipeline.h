@@ -28,8 +28,10 @@ struct BlockPipeline {
   ~BlockPipeline();  // stops the deciding thread and waits for it
 };
 
-// Starts deciding blocks from first_candidate (above 65537) on.
-void start_pipeline(BlockPipeline& pipeline, Kernel kernel, std::uint64_t first_candidate);
+// Starts deciding blocks from first_candidate (above 65537) on. Returns false,
+// with nothing started, when no second thread can be had; the caller then
+// decides the blocks itself.
+bool start_pipeline(BlockPipeline& pipeline, Kernel kernel, std::uint64_t first_candidate);
 
 // Takes the primes of the next block; false once the 32-bit range is used up.
 bool next_block(BlockPipeline& pipeline, std::vector<std::uint32_t>& block);

@@ -45,7 +45,7 @@ SearchEnd search_primes(std::uint32_t* primes, std::uint32_t& prime_count, std::
   if (prime_count >= limit) return SearchEnd::kLimitReached;
   const Kernel kernel = active_kernel();
   BlockPipeline pipeline;
-  if (decide_ahead) start_pipeline(pipeline, kernel, candidate);
+  if (decide_ahead) decide_ahead = start_pipeline(pipeline, kernel, candidate);
   // The primes of the next block; false once the 32-bit range is used up.
   auto take_block = [&](std::vector<std::uint32_t>& block) {
     if (decide_ahead) return next_block(pipeline, block);
