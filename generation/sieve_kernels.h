@@ -12,6 +12,11 @@ namespace zorvek {
 // how many there are. candidates has room for count rounded up to 16 plus 16,
 // alive for (count + 15) / 16 masks; the bytes after count are overwritten.
 // All candidates exceed 65537, so none can equal a divisor.
+//
+// The two vector kernels take the same steps at different widths. Each is
+// compiled for its own instruction set alone, so they share no template: a
+// shared instantiation could carry AVX-512 code into the path of a processor
+// without it.
 std::size_t sieve_plain(std::uint32_t* candidates, std::size_t count, const DivisorTable& table);
 std::size_t sieve_avx2(std::uint32_t* candidates, std::size_t count, const DivisorTable& table,
                        std::uint16_t* alive);
