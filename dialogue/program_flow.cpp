@@ -89,9 +89,11 @@ int run_program() {
   if (count.missing || count.content != count_file_text(prime_count, list.capacity)) {
     saved = write_count_file(prime_count, list.capacity);
   }
-  if (!run.status.ok()) return report_failure(run.status);
-  if (!closed.ok()) return report_failure(closed);
-  if (!saved.ok()) return report_failure(saved);
+  int exit_status = 0;
+  for (const Status* status : {&run.status, &closed, &saved}) {
+    if (!status->ok()) exit_status = report_failure(*status);
+  }
+  if (exit_status != 0) return exit_status;
 
   print_early_end(console, run.end, prime_count);
   print_run_summary(console, initial_count, prime_count, list.import_start, list.import_end,
