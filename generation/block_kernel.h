@@ -23,6 +23,11 @@ void use_kernel(Kernel kernel);
 // Integers decided in one block.
 inline constexpr std::uint32_t kBlockSpan = 1 << 17;
 
+// The last integer of the block that starts at first: kBlockSpan on, or 4294967295.
+constexpr std::uint64_t block_last(std::uint64_t first) {
+  return first + kBlockSpan - 1 < UINT32_MAX ? first + kBlockSpan - 1 : UINT32_MAX;
+}
+
 // Decides the integers first to last by trial division with the divisor
 // table and appends the primes among them to primes_found in ascending order.
 // Multiples of 2, 3 and 5 are skipped: they fail at the first divisors.

@@ -10,8 +10,7 @@ constexpr std::size_t kBlocksAhead = 4;
 
 void decide_ahead(BlockPipeline& pipeline, Kernel kernel, std::uint64_t candidate) {
   while (candidate <= UINT32_MAX) {
-    std::uint64_t last = candidate + kBlockSpan - 1;
-    if (last > UINT32_MAX) last = UINT32_MAX;
+    std::uint64_t last = block_last(candidate);
     std::vector<std::uint32_t> block;
     decide_block(kernel, candidate, last, block);
     candidate = last + 1;

@@ -50,8 +50,7 @@ SearchEnd search_primes(std::uint32_t* primes, std::uint32_t& prime_count, std::
   auto take_block = [&](std::vector<std::uint32_t>& block) {
     if (decide_ahead) return next_block(pipeline, block);
     if (candidate > UINT32_MAX) return false;
-    std::uint64_t last = candidate + kBlockSpan - 1;
-    if (last > UINT32_MAX) last = UINT32_MAX;
+    std::uint64_t last = block_last(candidate);
     block.clear();
     decide_block(kernel, candidate, last, block);
     candidate = last + 1;
