@@ -108,6 +108,36 @@ TEST(EndToEnd, TargetAboveCapacityStopsAtTheCapacity) {
   EXPECT_EQ(read_file("config.dat"), "8\n8");
 }
 
+// On a terminal (here a pseudo-terminal made by script(1)), the frame follows
+// the terminal's character set; the rest of the dialogue stays the same.
+TEST(EndToEnd, BannerOnATerminalFollowsItsCharacterSet) {
+  std::string line;
+  for (int i = 0; i < 34; ++i) line += "\u2550";
+  struct Case {
+    const char* locale;
+    std::string top;
+    std::string title;
+  };
+  for (const Case& c : {Case{"C.UTF-8", "\u2554" + line + "\u2557",
+                             "\u2551 ZORVEK-Primzahlengenerator V1.5  \u2551"},
+                        Case{"C", "\xC9" + std::string(34, '\xCD') + "\xBB",
+                             "\xBA ZORVEK-Primzahlengenerator V1.5  \xBA"}}) {
+    ScratchDirectory dir;
+    write_file("primzahlen.dat", primes_text(4));
+    write_file("config.dat", "4\n4000000");
+    write_file("answer", "0\n");
+    std::string command = std::string("LC_ALL=") + c.locale + " script -qfec \"timeout 60 '" +
+                          ZORVEK_BINARY + "'\" /dev/null <answer >output";
+    ProcessResult run{std::system(command.c_str()), read_file("output"), ""};
+    EXPECT_EQ(run.exit_status, 0) << c.locale;
+    // The terminal turns each newline into "\r\n" and echoes the answer first.
+    EXPECT_NE(run.output.find("\r\n" + c.top + "\r\n" + c.title + "\r\n"), std::string::npos)
+        << c.locale;
+    EXPECT_NE(run.output.find("Wie weit soll gerechnet werden?\r\n(Stand: 4)\r\n"),
+              std::string::npos);
+  }
+}
+
 TEST(EndToEnd, FirstMillionPrimesMatchAnIndependentSieve) {
   ScratchDirectory dir;
   ProcessResult run = run_zorvek(dir.path(), "1000000\n");
