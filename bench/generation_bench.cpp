@@ -76,6 +76,10 @@ BENCHMARK_CAPTURE(BM_KernelBlock, avx512, Kernel::kAvx512)
     ->Arg(0)
     ->Arg(1)
     ->Unit(benchmark::kMicrosecond);
+BENCHMARK_CAPTURE(BM_KernelBlock, avx512short, Kernel::kAvx512Short)
+    ->Arg(0)
+    ->Arg(1)
+    ->Unit(benchmark::kMicrosecond);
 
 // Extends the list of primes up to 65537 by 200,000 primes, written to a file
 // in a scratch directory, either with extend_primes or with the textbook loop.

@@ -31,10 +31,10 @@ rows = {b["name"]: b["real_time"] for b in json.load(open(sys.argv[1]))["benchma
 for where, arg in (("near the 4,000,000th prime", "0"), ("just below 2^32", "1")):
     base = rows[f"BM_TextbookBlock/{arg}"]
     print(f"one block of 131072 integers {where}: textbook % {base / 1000:.2f} ms")
-    for kernel in ("plain", "avx2", "avx512"):
+    for kernel in ("plain", "avx2", "avx512", "avx512short"):
         name = f"BM_KernelBlock/{kernel}/{arg}"
         if name in rows:
-            print(f"  {kernel:7} {rows[name] / 1000:8.3f} ms   speed-up {base / rows[name]:6.1f}x")
+            print(f"  {kernel:11} {rows[name] / 1000:8.3f} ms   speed-up {base / rows[name]:6.1f}x")
 base, fast = rows["BM_TextbookExtend/real_time"], rows["BM_ExtendPrimes/real_time"]
 print(f"extend_primes by 200,000 primes, writes included: textbook {base:.1f} ms, "
       f"extend_primes {fast:.1f} ms, speed-up {base / fast:.1f}x")

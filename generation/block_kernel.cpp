@@ -16,9 +16,9 @@ constexpr std::uint32_t kWheel[8] = {1, 7, 11, 13, 17, 19, 23, 29};
 constexpr std::size_t kCandidateRoom = kBlockSpan / 30 * 8 + 128;
 
 Kernel detect_fastest() {
-  __builtin_cpu_init();
-  if (__builtin_cpu_supports("avx512f")) return Kernel::kAvx512;
-  if (__builtin_cpu_supports("avx2")) return Kernel::kAvx2;
+  for (Kernel kernel : {Kernel::kAvx512Short, Kernel::kAvx512, Kernel::kAvx2}) {
+    if (kernel_supported(kernel)) return kernel;
+  }
   return Kernel::kPlain;
 }
 
@@ -29,6 +29,8 @@ std::atomic<Kernel> chosen_kernel{fastest_kernel()};
 bool kernel_supported(Kernel kernel) {
   __builtin_cpu_init();
   switch (kernel) {
+    case Kernel::kAvx512Short:
+      return __builtin_cpu_supports("avx512bw") && __builtin_cpu_supports("avx512vbmi2");
     case Kernel::kAvx512:
       return __builtin_cpu_supports("avx512f");
     case Kernel::kAvx2:
@@ -52,6 +54,9 @@ void decide_block(Kernel kernel, std::uint64_t first, std::uint64_t last,
                   std::vector<std::uint32_t>& primes_found) {
   thread_local std::unique_ptr<std::uint32_t[]> candidates(new std::uint32_t[kCandidateRoom]);
   thread_local std::unique_ptr<std::uint16_t[]> alive(new std::uint16_t[kCandidateRoom / 8]);
+  thread_local std::unique_ptr<std::uint16_t[]> offsets(new std::uint16_t[kCandidateRoom]);
+  thread_local std::unique_ptr<std::uint32_t[]> short_alive(
+      new std::uint32_t[kCandidateRoom / 32 + 2]);
 
   std::size_t count = 0;
   for (std::uint64_t base = first - first % 30; base <= last; base += 30) {
@@ -66,6 +71,10 @@ void decide_block(Kernel kernel, std::uint64_t first, std::uint64_t last,
   const DivisorTable& table = divisor_table();
   std::size_t primes = 0;
   switch (kernel) {
+    case Kernel::kAvx512Short:
+      count = sieve_avx512_short(candidates.get(), count, table, offsets.get(), short_alive.get());
+      primes = sieve_avx512(candidates.get(), count, table, alive.get(), table.short_size);
+      break;
     case Kernel::kAvx512:
       primes = sieve_avx512(candidates.get(), count, table, alive.get());
       break;

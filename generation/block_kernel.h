@@ -6,7 +6,8 @@
 namespace zorvek {
 
 // The ways a block of candidates can be decided; all give the same primes.
-enum class Kernel { kPlain, kAvx2, kAvx512 };
+// kAvx512Short tests the divisors below 2^15 in 16-bit lanes, the rest as kAvx512.
+enum class Kernel { kPlain, kAvx2, kAvx512, kAvx512Short };
 
 // Whether this processor can run kernel.
 bool kernel_supported(Kernel kernel);

@@ -36,14 +36,20 @@ DivisorTable build_table() {
     table.inverse.push_back(inverse_of(p));
     table.limit.push_back(UINT32_MAX / p);
     table.square.push_back(p * p);
+    table.inverse16.push_back(static_cast<std::uint16_t>(inverse_of(p)));
+    table.limit16.push_back(static_cast<std::uint16_t>(UINT16_MAX / p));
+    if (p < (1u << 15)) table.short_size = table.prime.size();
   }
   table.size = table.prime.size();
+  table.short_size -= table.short_size % 4;
   for (int i = 0; i < 3; ++i) {
     // x * 1 <= 0 holds only for x = 0, the padding of the kernels.
     table.prime.push_back(0);
     table.inverse.push_back(1);
     table.limit.push_back(0);
     table.square.push_back(UINT32_MAX);
+    table.inverse16.push_back(1);
+    table.limit16.push_back(0);
   }
   return table;
 }

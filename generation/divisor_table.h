@@ -23,6 +23,12 @@ struct DivisorTable {
   std::vector<std::uint32_t> limit;
   std::vector<std::uint32_t> square;  // prime * prime; UINT32_MAX after the end
   std::size_t size = 0;               // real entries, without the three after the end
+
+  // The same test in 16 bits, for values below 2^16 and primes below 2^15:
+  // x is a multiple of p exactly when x * inverse16 mod 2^16 <= limit16.
+  std::vector<std::uint16_t> inverse16;
+  std::vector<std::uint16_t> limit16;
+  std::size_t short_size = 0;  // leading entries usable so, a multiple of four
 };
 
 // The table, built once by trial division itself.

@@ -41,6 +41,9 @@ __attribute__((target("avx2"))) std::size_t sieve_avx2(std::uint32_t* candidates
   const std::uint32_t largest = candidates[count - 1];
   std::size_t vectors = (count + kLanes - 1) / kLanes;
   for (std::size_t v = 0; v < vectors; ++v) alive[v] = 0xFF;
+  // The lanes after the last candidate are never alive, even if no divisor is tried.
+  if (count % kLanes != 0)
+    alive[vectors - 1] = static_cast<std::uint16_t>((1u << (count % kLanes)) - 1);
   for (std::size_t i = count; i < vectors * kLanes; ++i) candidates[i] = 0;
 
   std::size_t first = 0;  // candidates below it are below the square of the divisor

@@ -32,17 +32,21 @@ __attribute__((target("avx512f,popcnt"))) std::size_t repack(std::uint32_t* cand
 __attribute__((target("avx512f,popcnt"))) std::size_t sieve_avx512(std::uint32_t* candidates,
                                                                    std::size_t count,
                                                                    const DivisorTable& table,
-                                                                   std::uint16_t* alive) {
+                                                                   std::uint16_t* alive,
+                                                                   std::size_t first_divisor) {
   if (count == 0) return 0;
   const std::uint32_t largest = candidates[count - 1];
   std::size_t vectors = (count + kLanes - 1) / kLanes;
   for (std::size_t v = 0; v < vectors; ++v) alive[v] = 0xFFFF;
+  // The lanes after the last candidate are never alive, even if no divisor is tried.
+  if (count % kLanes != 0)
+    alive[vectors - 1] = static_cast<std::uint16_t>((1u << (count % kLanes)) - 1);
   for (std::size_t i = count; i < vectors * kLanes; ++i) candidates[i] = 0;
 
   std::size_t first = 0;  // candidates below it are below the square of the divisor
-  std::size_t repack_at = next_repack(0);
+  std::size_t repack_at = next_repack(first_divisor);
   // Four divisors per pass over the candidates: one load serves four tests.
-  for (std::size_t k = 0; k < table.size && table.square[k] <= largest; k += 4) {
+  for (std::size_t k = first_divisor; k < table.size && table.square[k] <= largest; k += 4) {
     while (first < count && candidates[first] < table.square[k]) ++first;
     const __m512i inverse0 = _mm512_set1_epi32(static_cast<int>(table.inverse[k]));
     const __m512i inverse1 = _mm512_set1_epi32(static_cast<int>(table.inverse[k + 1]));

@@ -21,7 +21,18 @@ std::size_t sieve_plain(std::uint32_t* candidates, std::size_t count, const Divi
 std::size_t sieve_avx2(std::uint32_t* candidates, std::size_t count, const DivisorTable& table,
                        std::uint16_t* alive);
 std::size_t sieve_avx512(std::uint32_t* candidates, std::size_t count, const DivisorTable& table,
-                         std::uint16_t* alive);
+                         std::uint16_t* alive, std::size_t first_divisor = 0);
+
+// The first table.short_size divisors in 16-bit lanes, twice as many per
+// vector: the block is cut into stretches of 2^15 integers, each candidate
+// written as stretch start + offset, and offset + (stretch start mod p) stays
+// below 2^16. Leaves the survivors, in order, at the front of candidates and
+// returns how many there are; sieve_avx512 from divisor table.short_size on
+// finishes the work. offsets has room for count + 64 entries, alive for
+// count / 32 + 2 masks.
+std::size_t sieve_avx512_short(std::uint32_t* candidates, std::size_t count,
+                               const DivisorTable& table, std::uint16_t* offsets,
+                               std::uint32_t* alive);
 
 // After divisor index k, when the next re-packing of the lanes is due: often
 // while the first divisors still strike many candidates, rarely later.

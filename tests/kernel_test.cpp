@@ -71,7 +71,8 @@ TEST_P(KernelTest, ExtendPrimesGivesTheSameFileAsASieve) {
 }
 
 INSTANTIATE_TEST_SUITE_P(AllKernels, KernelTest,
-                         ::testing::Values(Kernel::kPlain, Kernel::kAvx2, Kernel::kAvx512),
+                         ::testing::Values(Kernel::kPlain, Kernel::kAvx2, Kernel::kAvx512,
+                                           Kernel::kAvx512Short),
                          [](const ::testing::TestParamInfo<Kernel>& info) {
                            switch (info.param) {
                              case Kernel::kPlain:
@@ -80,6 +81,8 @@ INSTANTIATE_TEST_SUITE_P(AllKernels, KernelTest,
                                return "avx2";
                              case Kernel::kAvx512:
                                return "avx512";
+                             case Kernel::kAvx512Short:
+                               return "avx512short";
                            }
                            return "unknown";
                          });
