@@ -1,6 +1,9 @@
 // Whole runs of the real program in fresh directories, compared byte for byte.
 #include <gtest/gtest.h>
 
+#include <optional>
+#include <vector>
+
 #include "tests/test_support.h"
 
 namespace zorvek::testing {
@@ -15,14 +18,50 @@ std::string first_run_opening() {
   return opening.insert(import_line, kFirstRunMessage);
 }
 
-TEST(EndToEnd, FirstRunAnswering10) {
-  ScratchDirectory dir;
-  ProcessResult run = run_zorvek(dir.path(), "10\n");
-  EXPECT_EQ(run.exit_status, 0);
-  EXPECT_EQ(run.errors, "");
-  EXPECT_EQ(without_durations(run.output), first_run_opening() + run_closing(4, 10));
-  EXPECT_EQ(read_file("primzahlen.dat"), "2\n3\n5\n7\n11\n13\n17\n19\n23\n29\n");
-  EXPECT_EQ(read_file("config.dat"), "10\n4000000");
+// One run in a directory prepared with the given files (nullopt: absent).
+struct WholeRun {
+  const char* name;
+  std::optional<std::string> primes;
+  std::optional<std::string> count;
+  std::string answer;
+  std::string output;  // durations as "#"
+  std::string primes_after;
+  std::string count_after;
+};
+
+std::vector<WholeRun> whole_runs() {
+  const std::string ten = primes_text(10);
+  return {
+      {"first run answering 10", std::nullopt, std::nullopt, "10\n",
+       first_run_opening() + run_closing(4, 10), "2\n3\n5\n7\n11\n13\n17\n19\n23\n29\n",
+       "10\n4000000"},
+      {"primes file missing, old count file", std::nullopt, "500\n123", "4\n",
+       first_run_opening() + run_closing(4, 4), "2\n3\n5\n7\n", "4\n4000000"},
+      {"answer 0", ten, "10\n4000000", "0\n", run_opening(".", 10) + run_closing(10, 10), ten,
+       "10\n4000000"},
+      {"answer below the count", ten, "10\n4000000", "3\n",
+       run_opening(".", 10) + run_closing(10, 10), ten, "10\n4000000"},
+      {"answer equal to the count", ten, "10\n4000000", "10\n",
+       run_opening(".", 10) + run_closing(10, 10), ten, "10\n4000000"},
+      {"count file with extra blank lines", primes_text(4), "\n\n4\n\n\n4000000\n\n", "\n\n  6  \n",
+       run_opening(".", 4) + run_closing(4, 6), primes_text(6), "6\n4000000"},
+      {"Windows line ends", "2\r\n3\r\n5\r\n7\r\n11\r\n", "5\r\n4000000\r\n", "7\r\n",
+       run_opening(".", 5) + run_closing(5, 7), "2\r\n3\r\n5\r\n7\r\n11\r\n13\n17\n", "7\n4000000"},
+  };
+}
+
+TEST(EndToEnd, WholeRunsToTheByte) {
+  for (const WholeRun& c : whole_runs()) {
+    ScratchDirectory dir;
+    if (c.primes) write_file("primzahlen.dat", *c.primes);
+    if (c.count) write_file("config.dat", *c.count);
+    ProcessResult run = run_zorvek(dir.path(), c.answer);
+    EXPECT_EQ(run.exit_status, 0) << c.name;
+    EXPECT_EQ(run.errors, "") << c.name;
+    EXPECT_EQ(without_durations(run.output), c.output) << c.name;
+    EXPECT_EQ(read_file("primzahlen.dat"), c.primes_after) << c.name;
+    EXPECT_EQ(read_file("config.dat"), c.count_after) << c.name;
+  }
 }
 
 TEST(EndToEnd, SecondRunContinuesTheList) {
@@ -33,51 +72,6 @@ TEST(EndToEnd, SecondRunContinuesTheList) {
   EXPECT_EQ(without_durations(run.output), run_opening(".", 10) + run_closing(10, 25));
   EXPECT_EQ(read_file("primzahlen.dat"), primes_text(25));
   EXPECT_EQ(read_file("config.dat"), "25\n4000000");
-}
-
-TEST(EndToEnd, AnswerNotAboveTheCountLeavesTheListAsItIs) {
-  for (const char* answer : {"0\n", "3\n", "10\n"}) {
-    ScratchDirectory dir;
-    write_file("primzahlen.dat", primes_text(10));
-    write_file("config.dat", "10\n4000000");
-    ProcessResult run = run_zorvek(dir.path(), answer);
-    EXPECT_EQ(run.exit_status, 0) << answer;
-    EXPECT_EQ(without_durations(run.output), run_opening(".", 10) + run_closing(10, 10));
-    EXPECT_EQ(read_file("primzahlen.dat"), primes_text(10));
-    EXPECT_EQ(read_file("config.dat"), "10\n4000000");
-  }
-}
-
-TEST(EndToEnd, MissingPrimesFileRecreatesBothFiles) {
-  ScratchDirectory dir;
-  write_file("config.dat", "500\n123");
-  ProcessResult run = run_zorvek(dir.path(), "4\n");
-  EXPECT_EQ(run.exit_status, 0);
-  EXPECT_EQ(without_durations(run.output), first_run_opening() + run_closing(4, 4));
-  EXPECT_EQ(read_file("primzahlen.dat"), "2\n3\n5\n7\n");
-  EXPECT_EQ(read_file("config.dat"), "4\n4000000");
-}
-
-TEST(EndToEnd, CountFileWithExtraBlankLinesReadsTheSame) {
-  ScratchDirectory dir;
-  write_file("primzahlen.dat", primes_text(4));
-  write_file("config.dat", "\n\n4\n\n\n4000000\n\n");
-  ProcessResult run = run_zorvek(dir.path(), "\n\n  6  \n");
-  EXPECT_EQ(run.exit_status, 0);
-  EXPECT_EQ(without_durations(run.output), run_opening(".", 4) + run_closing(4, 6));
-  EXPECT_EQ(read_file("primzahlen.dat"), primes_text(6));
-  EXPECT_EQ(read_file("config.dat"), "6\n4000000");
-}
-
-TEST(EndToEnd, WindowsLineEndsAreRead) {
-  ScratchDirectory dir;
-  write_file("primzahlen.dat", "2\r\n3\r\n5\r\n7\r\n11\r\n");
-  write_file("config.dat", "5\r\n4000000\r\n");
-  ProcessResult run = run_zorvek(dir.path(), "7\r\n");
-  EXPECT_EQ(run.exit_status, 0);
-  EXPECT_EQ(without_durations(run.output), run_opening(".", 5) + run_closing(5, 7));
-  EXPECT_EQ(read_file("primzahlen.dat"), "2\r\n3\r\n5\r\n7\r\n11\r\n13\n17\n");
-  EXPECT_EQ(read_file("config.dat"), "7\n4000000");
 }
 
 TEST(EndToEnd, ImportLineHasOneMarkPerStep) {
