@@ -120,8 +120,11 @@ TEST(EndToEnd, BannerOnATerminalFollowsItsCharacterSet) {
     write_file("primzahlen.dat", primes_text(4));
     write_file("config.dat", "4\n4000000");
     write_file("answer", "0\n");
-    std::string command = std::string("LC_ALL=") + c.locale + " script -qfec \"timeout 60 '" +
-                          ZORVEK_BINARY + "'\" /dev/null <answer >output";
+    // --foreground keeps zorvek in the terminal's foreground process group;
+    // otherwise, when the shell does not exec timeout, reading the answer stops it.
+    std::string command = std::string("LC_ALL=") + c.locale +
+                          " script -qfec \"timeout --foreground 60 '" + ZORVEK_BINARY +
+                          "'\" /dev/null <answer >output";
     ProcessResult run{std::system(command.c_str()), read_file("output"), ""};
     EXPECT_EQ(run.exit_status, 0) << c.locale;
     // The terminal turns each newline into "\r\n" and echoes the answer first.
