@@ -7,8 +7,7 @@ namespace {
 
 constexpr std::size_t kLanes = 8;
 
-// Moves the candidates whose alive bit is set to the front, in order, pads with
-// zeros (which every divisor test kills) and sets the alive bits of the real ones.
+// Moves the candidates whose alive bit is set to the front, in order; returns how many.
 std::size_t repack(std::uint32_t* candidates, std::size_t vectors, std::uint16_t* alive) {
   std::size_t kept = 0;
   for (std::size_t v = 0; v < vectors; ++v) {
@@ -16,11 +15,6 @@ std::size_t repack(std::uint32_t* candidates, std::size_t vectors, std::uint16_t
       if (alive[v] >> lane & 1) candidates[kept++] = candidates[v * kLanes + lane];
     }
   }
-  std::size_t padded = (kept + kLanes - 1) / kLanes * kLanes;
-  for (std::size_t i = kept; i < padded + kLanes; ++i) candidates[i] = 0;
-  for (std::size_t v = 0; v < padded / kLanes; ++v) alive[v] = 0xFF;
-  if (kept % kLanes != 0)
-    alive[kept / kLanes] = static_cast<std::uint16_t>((1u << (kept % kLanes)) - 1);
   return kept;
 }
 
@@ -39,12 +33,7 @@ __attribute__((target("avx2"))) std::size_t sieve_avx2(std::uint32_t* candidates
                                                        std::uint16_t* alive) {
   if (count == 0) return 0;
   const std::uint32_t largest = candidates[count - 1];
-  std::size_t vectors = (count + kLanes - 1) / kLanes;
-  for (std::size_t v = 0; v < vectors; ++v) alive[v] = 0xFF;
-  // The lanes after the last candidate are never alive, even if no divisor is tried.
-  if (count % kLanes != 0)
-    alive[vectors - 1] = static_cast<std::uint16_t>((1u << (count % kLanes)) - 1);
-  for (std::size_t i = count; i < vectors * kLanes; ++i) candidates[i] = 0;
+  std::size_t vectors = mark_alive(candidates, count, alive, kLanes);
 
   std::size_t first = 0;  // candidates below it are below the square of the divisor
   std::size_t repack_at = next_repack(0);
@@ -65,7 +54,7 @@ __attribute__((target("avx2"))) std::size_t sieve_avx2(std::uint32_t* candidates
     }
     if (k >= repack_at) {
       count = repack(candidates, vectors, alive);
-      vectors = (count + kLanes - 1) / kLanes;
+      vectors = mark_alive(candidates, count, alive, kLanes);
       first = 0;
       repack_at = next_repack(k);
     }

@@ -7,8 +7,7 @@ namespace {
 
 constexpr std::size_t kLanes = 16;
 
-// Moves the candidates whose alive bit is set to the front, in order, pads with
-// zeros (which every divisor test kills) and sets the alive bits of the real ones.
+// Moves the candidates whose alive bit is set to the front, in order; returns how many.
 __attribute__((target("avx512f,popcnt"))) std::size_t repack(std::uint32_t* candidates,
                                                              std::size_t vectors,
                                                              std::uint16_t* alive) {
@@ -19,11 +18,6 @@ __attribute__((target("avx512f,popcnt"))) std::size_t repack(std::uint32_t* cand
     _mm512_storeu_si512(candidates + kept, _mm512_maskz_compress_epi32(alive[v], lanes));
     kept += static_cast<std::size_t>(__builtin_popcount(alive[v]));
   }
-  std::size_t padded = (kept + kLanes - 1) / kLanes * kLanes;
-  for (std::size_t i = kept; i < padded + kLanes; ++i) candidates[i] = 0;
-  for (std::size_t v = 0; v < padded / kLanes; ++v) alive[v] = 0xFFFF;
-  if (kept % kLanes != 0)
-    alive[kept / kLanes] = static_cast<std::uint16_t>((1u << (kept % kLanes)) - 1);
   return kept;
 }
 
@@ -36,12 +30,7 @@ __attribute__((target("avx512f,popcnt"))) std::size_t sieve_avx512(std::uint32_t
                                                                    std::size_t first_divisor) {
   if (count == 0) return 0;
   const std::uint32_t largest = candidates[count - 1];
-  std::size_t vectors = (count + kLanes - 1) / kLanes;
-  for (std::size_t v = 0; v < vectors; ++v) alive[v] = 0xFFFF;
-  // The lanes after the last candidate are never alive, even if no divisor is tried.
-  if (count % kLanes != 0)
-    alive[vectors - 1] = static_cast<std::uint16_t>((1u << (count % kLanes)) - 1);
-  for (std::size_t i = count; i < vectors * kLanes; ++i) candidates[i] = 0;
+  std::size_t vectors = mark_alive(candidates, count, alive, kLanes);
 
   std::size_t first = 0;  // candidates below it are below the square of the divisor
   std::size_t repack_at = next_repack(first_divisor);
@@ -66,7 +55,7 @@ __attribute__((target("avx512f,popcnt"))) std::size_t sieve_avx512(std::uint32_t
     }
     if (k >= repack_at) {
       count = repack(candidates, vectors, alive);
-      vectors = (count + kLanes - 1) / kLanes;
+      vectors = mark_alive(candidates, count, alive, kLanes);
       first = 0;
       repack_at = next_repack(k);
     }

@@ -14,9 +14,9 @@ namespace zorvek {
 // All candidates exceed 65537, so none can equal a divisor.
 //
 // The two vector kernels take the same steps at different widths. Each is
-// compiled for its own instruction set alone, so they share no template: a
-// shared instantiation could carry AVX-512 code into the path of a processor
-// without it.
+// compiled for its own instruction set alone, so they share no template with
+// intrinsics (a shared instantiation could carry AVX-512 code into the path of
+// a processor without it), only the plain mark_alive below.
 std::size_t sieve_plain(std::uint32_t* candidates, std::size_t count, const DivisorTable& table);
 std::size_t sieve_avx2(std::uint32_t* candidates, std::size_t count, const DivisorTable& table,
                        std::uint16_t* alive);
@@ -33,6 +33,22 @@ std::size_t sieve_avx512(std::uint32_t* candidates, std::size_t count, const Div
 std::size_t sieve_avx512_short(std::uint32_t* candidates, std::size_t count,
                                const DivisorTable& table, std::uint16_t* offsets,
                                std::uint32_t* alive);
+
+// Marks the first count candidates alive, in masks of lanes (8 or 16) bits
+// each, and zeroes the candidates after them up to a whole vector, so that no
+// lane reads stale memory. Returns the vectors. Plain code without intrinsics:
+// each vector kernel can inline it whatever its instruction set.
+inline std::size_t mark_alive(std::uint32_t* candidates, std::size_t count, std::uint16_t* alive,
+                              std::size_t lanes) {
+  std::size_t vectors = (count + lanes - 1) / lanes;
+  for (std::size_t i = count; i < vectors * lanes; ++i) candidates[i] = 0;
+  const auto all = static_cast<std::uint16_t>((1u << lanes) - 1);
+  for (std::size_t v = 0; v < vectors; ++v) alive[v] = all;
+  if (count % lanes != 0) {
+    alive[vectors - 1] = static_cast<std::uint16_t>((1u << (count % lanes)) - 1);
+  }
+  return vectors;
+}
 
 // After divisor index k, when the next re-packing of the lanes is due: often
 // while the first divisors still strike many candidates, rarely later.
