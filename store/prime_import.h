@@ -42,8 +42,8 @@ struct ImportResult {
   bool torn_entry_accepted = false;  // the last entry read has no line end after it
   std::uint64_t resume_offset = 0;   // where the entries after those read begin
   std::uint64_t resume_line = 1;
-  std::uint64_t keep_size =
-      0;  // bytes of the file that hold the list; the rest is cut before appending
+  // Bytes of the file that hold the list; the rest is cut before appending.
+  std::uint64_t keep_size = 0;
   std::uint64_t file_size = 0;
 };
 
