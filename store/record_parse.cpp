@@ -111,9 +111,9 @@ take_record_run(const char* text, std::size_t available, unsigned length, std::u
     __m512i values64 =
         _mm512_add_epi64(_mm512_mul_epu32(halves, ten_thousands), _mm512_srli_epi64(halves, 32));
     __m256i values = _mm512_cvtepi64_epi32(values64);
-    // Each value against the one before it; values stay below 10^8, so signed compares serve.
+    // Each value against the one before it, unsigned: the entry before the run may be above 2^31.
     __m256i before = _mm256_alignr_epi32(values, _mm256_set1_epi32(static_cast<int>(last)), 7);
-    if ((_mm256_cmpgt_epi32_mask(values, before) & records) != records) break;
+    if ((_mm256_cmpgt_epu32_mask(values, before) & records) != records) break;
     _mm256_storeu_si256(reinterpret_cast<__m256i*>(out + taken), values);
     last = out[taken + per_window - 1];
     taken += per_window;

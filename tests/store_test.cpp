@@ -190,7 +190,7 @@ TEST(Import, EveryLayoutOfWhiteSpaceReadsTheSame) {
 
 TEST(Import, ErrorsInsideLongPlainRunsAreFoundAtTheirLine) {
   std::string text = primes_text(100000);
-  // Line 50001 repeats the line before it; line 70001 holds a letter.
+  // Line 50001 repeats the line before it, or holds a letter.
   std::size_t line_start = 0;
   for (int line = 1; line < 50001; ++line) line_start = text.find('\n', line_start) + 1;
   std::size_t line_end = text.find('\n', line_start);
@@ -201,9 +201,14 @@ TEST(Import, ErrorsInsideLongPlainRunsAreFoundAtTheirLine) {
   std::string with_letter = text;
   with_letter[line_start + 2] = 'x';
 
+  // An entry above 2^31 before a run of shorter lines of equal length.
+  std::string above_2_to_31 = "2\n3000000000\n";
+  for (std::uint32_t v = 10000000; v < 10099998; ++v) above_2_to_31 += std::to_string(v) + "\n";
+
   for (const auto& [content, message] :
        {std::pair{with_repeat, "Zeile 50001: " + repeated + " ist nicht groesser"},
-        std::pair{with_letter, std::string("Zeile 50001: \"")}}) {
+        std::pair{with_letter, std::string("Zeile 50001: \"")},
+        std::pair{above_2_to_31, std::string("Zeile 3: 10000000 ist nicht groesser")}}) {
     ScratchDirectory dir;
     write_file("primzahlen.dat", content);
     std::vector<std::uint32_t> primes(100000);
@@ -250,6 +255,10 @@ TEST(RecordParse, EqualLinesParseExactlyAndRunsStopAtTheFirstOddOne) {
           0u);
       EXPECT_EQ(
           take_record_run(text.data(), text.size(), length, values[0], out.data(), out.size()), 0u);
+      // The entry before may be far larger than any record here, even above 2^31.
+      EXPECT_EQ(
+          take_record_run(text.data(), text.size(), length, 3000000000u, out.data(), out.size()),
+          0u);
       std::string letter = text;
       letter[0] = 'x';
       EXPECT_EQ(take_record_run(letter.data(), letter.size(), length, 0, out.data(), out.size()),
