@@ -107,7 +107,7 @@ void extend_in_scratch(benchmark::State& state, bool textbook) {
         primes[count++] = candidate;
       }
     } else {
-      extend_primes(primes.data(), count, target, target, output);
+      extend_primes(primes, count, target, target, output);
     }
     state.PauseTiming();
     close_prime_output(output);

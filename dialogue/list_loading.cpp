@@ -27,14 +27,14 @@ Status load_prime_list(const CountFile& count, StoredList& list, std::ostream& c
   }
 
   list.import_start = std::time(nullptr);
-  ImportResult imported = import_primes(list.primes.get(), listed, console);
+  ImportResult imported = import_primes(list.primes.entries(), listed, console);
   if (!imported.status.ok()) return imported.status;
   list.prime_count = imported.entries_read;
   list.keep_size = imported.keep_size;
   list.line_end_pending = imported.torn_entry_accepted;
   Adoption adoption;
   if (imported.entries_read == listed) {
-    adoption = adopt_surplus(list.primes.get(), list.prime_count, limit, imported.resume_offset,
+    adoption = adopt_surplus(list.primes.entries(), list.prime_count, limit, imported.resume_offset,
                              imported.resume_line);
     if (!adoption.status.ok()) return adoption.status;
     list.keep_size = adoption.keep_size;

@@ -79,7 +79,7 @@ int run_program() {
   }
   std::time_t run_start = std::time(nullptr);
   RunResult run =
-      extend_primes(list.primes.get(), prime_count, list.capacity, *target_count, prime_output);
+      extend_primes(list.primes.entries(), prime_count, list.capacity, *target_count, prime_output);
   std::time_t run_end = std::time(nullptr);
   Status closed = close_prime_output(prime_output);
 

@@ -43,9 +43,10 @@ void fuzz_primes_file(const std::uint8_t* data, std::size_t size) {
   std::ostringstream console;
   if (!zorvek::load_prime_list(count, list, console).ok()) return;
   require(list.prime_count >= 1 && list.prime_count <= count.capacity);
-  require(list.primes[0] == 2);
+  std::span<const std::uint32_t> primes = list.primes.entries();
+  require(primes[0] == 2);
   for (std::uint32_t i = 1; i < list.prime_count; ++i) {
-    require(list.primes[i] > list.primes[i - 1]);
+    require(primes[i] > primes[i - 1]);
   }
   require(list.keep_size <= size - 2);
 }

@@ -7,8 +7,9 @@
 
 namespace zorvek {
 
-RunResult extend_primes(std::uint32_t* primes, std::uint32_t& prime_count, std::uint32_t capacity,
-                        std::uint32_t target_count, PrimeOutput& prime_output) {
+RunResult extend_primes(std::span<std::uint32_t> primes, std::uint32_t& prime_count,
+                        std::uint32_t capacity, std::uint32_t target_count,
+                        PrimeOutput& prime_output) {
   if (prime_count == 0) return {RunEnd::kTargetReached, {}};
   Status write_status;
   SearchEnd end = search_primes(
@@ -22,7 +23,9 @@ RunResult extend_primes(std::uint32_t* primes, std::uint32_t& prime_count, std::
   if (prime_count >= target_count) return {RunEnd::kTargetReached, {}};
   // With the last prime below 2^32 in the list, a larger capacity would not help.
   if (primes[prime_count - 1] == kLargestPrime32) return {RunEnd::kRangeExhausted, {}};
-  if (prime_count >= capacity) return {RunEnd::kCapacityReached, {}};
+  if (prime_count >= capacity || prime_count >= primes.size()) {
+    return {RunEnd::kCapacityReached, {}};
+  }
   return {RunEnd::kRangeExhausted, {}};
 }
 

@@ -1,6 +1,7 @@
 #pragma once
 
 #include <cstdint>
+#include <span>
 
 #include "store/prime_output.h"
 #include "store/status.h"
@@ -20,11 +21,14 @@ struct RunResult {
   Status status;
 };
 
-// Extends the list until it holds target_count primes, the capacity is
-// reached or the 32-bit range is used up (tested before each candidate, so a
-// target not above prime_count writes nothing). Each prime found is written to
+// Extends the list until it holds target_count primes, the capacity or the
+// end of the array is reached, or the 32-bit range is used up (tested before
+// each candidate, so a target not above prime_count writes nothing). A full
+// array ends the run as the capacity does. Each prime found is written to
 // prime_output before it is counted. With prime_count 0 it does nothing.
-RunResult extend_primes(std::uint32_t* primes, std::uint32_t& prime_count, std::uint32_t capacity,
-                        std::uint32_t target_count, PrimeOutput& prime_output);
+// Requires prime_count <= primes.size().
+RunResult extend_primes(std::span<std::uint32_t> primes, std::uint32_t& prime_count,
+                        std::uint32_t capacity, std::uint32_t target_count,
+                        PrimeOutput& prime_output);
 
 }  // namespace zorvek

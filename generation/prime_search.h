@@ -1,6 +1,8 @@
 #pragma once
 
+#include <algorithm>
 #include <cstdint>
+#include <span>
 #include <vector>
 
 #include "generation/block_kernel.h"
@@ -20,7 +22,8 @@ enum class SearchEnd {
 // Tries every integer after the largest known prime in ascending order and
 // decides each by trial division against the list as it grows. For each prime
 // it calls accept(prime): true stores it at primes[prime_count] and counts it;
-// false ends the search without storing it. Needs prime_count >= 1.
+// false ends the search without storing it. The limit is also bounded by the
+// array's length. Needs 1 <= prime_count <= primes.size().
 //
 // Once the list holds the true primes up to 65537, candidates are decided a
 // block at a time by the active kernel, with the same results; a list that
@@ -28,16 +31,18 @@ enum class SearchEnd {
 // With decide_ahead, a second thread decides the blocks while this one takes
 // their primes; the primes, their order and the calls of accept are the same.
 template <typename Accept>
-SearchEnd search_primes(std::uint32_t* primes, std::uint32_t& prime_count, std::uint32_t limit,
-                        Accept&& accept, bool decide_ahead = false) {
+SearchEnd search_primes(std::span<std::uint32_t> primes, std::uint32_t& prime_count,
+                        std::uint32_t limit, Accept&& accept, bool decide_ahead = false) {
+  // Whatever the caller's limit, no prime is stored past the array's end.
+  limit = static_cast<std::uint32_t>(std::min<std::size_t>(limit, primes.size()));
   if (prime_count >= limit) return SearchEnd::kLimitReached;
   // 64 bits, so the range ends after 4294967295 instead of wrapping to 0.
   std::uint64_t candidate = std::uint64_t{primes[prime_count - 1]} + 1;
-  const bool blocks_allowed = list_starts_with_true_primes(primes, prime_count);
+  const bool blocks_allowed = list_starts_with_true_primes(primes.data(), prime_count);
   while (prime_count < limit && !(blocks_allowed && candidate > kDivisorCeiling)) {
     if (candidate > UINT32_MAX) return SearchEnd::kRangeExhausted;
     auto value = static_cast<std::uint32_t>(candidate++);
-    if (!is_prime(primes, value, prime_count)) continue;
+    if (!is_prime(primes.data(), value, prime_count)) continue;
     if (!accept(value)) return SearchEnd::kStopped;
     primes[prime_count++] = value;
   }

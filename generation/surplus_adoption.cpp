@@ -16,8 +16,8 @@ bool entry_is(const Entry& entry, std::uint32_t value) {
 
 }  // namespace
 
-Adoption adopt_surplus(std::uint32_t* primes, std::uint32_t& prime_count, std::uint32_t limit,
-                       std::uint64_t offset, std::uint64_t line) {
+Adoption adopt_surplus(std::span<std::uint32_t> primes, std::uint32_t& prime_count,
+                       std::uint32_t limit, std::uint64_t offset, std::uint64_t line) {
   Adoption result;
   EntryReader reader;
   result.status = open_entry_reader(reader, kPrimesFile, offset, line);
@@ -39,7 +39,7 @@ Adoption adopt_surplus(std::uint32_t* primes, std::uint32_t& prime_count, std::u
     return result.status.ok() && found;
   };
 
-  if (prime_count == 0 && limit > 0) {
+  if (prime_count == 0 && limit > 0 && !primes.empty()) {
     if (!read_entry()) return result;
     if (!entry_is(entry, 2)) {
       cut_here();

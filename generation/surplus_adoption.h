@@ -1,6 +1,7 @@
 #pragma once
 
 #include <cstdint>
+#include <span>
 
 #include "store/status.h"
 
@@ -20,8 +21,8 @@ struct Adoption {
 // the list's last, and prime_count is below limit. The file is kept up to the
 // first entry that is not adopted; when the limit ends the adoption, all of it
 // is kept, since nothing will be appended. With prime_count 0 the first entry
-// must be 2.
-Adoption adopt_surplus(std::uint32_t* primes, std::uint32_t& prime_count, std::uint32_t limit,
-                       std::uint64_t offset, std::uint64_t line);
+// must be 2. Nothing is stored past the end of primes, whatever the limit.
+Adoption adopt_surplus(std::span<std::uint32_t> primes, std::uint32_t& prime_count,
+                       std::uint32_t limit, std::uint64_t offset, std::uint64_t line);
 
 }  // namespace zorvek

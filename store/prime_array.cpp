@@ -12,10 +12,10 @@ PrimeArray allocate_prime_array(std::uint32_t capacity) {
   // No reservation of swap for pages that may never be used.
   void* memory = ::mmap(nullptr, bytes, PROT_READ | PROT_WRITE,
                         MAP_PRIVATE | MAP_ANONYMOUS | MAP_NORESERVE, -1, 0);
-  if (memory == MAP_FAILED) return PrimeArray(nullptr, PrimeArrayRelease{0});
+  if (memory == MAP_FAILED) return {};
   // Large pages: a few faults instead of one per 4 KiB while the list is filled.
   ::madvise(memory, bytes, MADV_HUGEPAGE);
-  return PrimeArray(static_cast<std::uint32_t*>(memory), PrimeArrayRelease{bytes});
+  return {{static_cast<std::uint32_t*>(memory), PrimeArrayRelease{bytes}}, entries};
 }
 
 }  // namespace zorvek

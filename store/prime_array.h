@@ -3,6 +3,7 @@
 #include <cstddef>
 #include <cstdint>
 #include <memory>
+#include <span>
 
 namespace zorvek {
 
@@ -23,11 +24,19 @@ struct PrimeArrayRelease {
   void operator()(std::uint32_t* entries) const;
 };
 
-using PrimeArray = std::unique_ptr<std::uint32_t[], PrimeArrayRelease>;
+// The prime array: its memory and how many entries it really has. Every
+// write into it is bounded by entries().size(), whatever the capacity says.
+struct PrimeArray {
+  std::unique_ptr<std::uint32_t[], PrimeArrayRelease> memory;
+  std::size_t length = 0;
 
-// Allocates the prime array for capacity entries (at most array_entries(capacity)).
-// The memory is reserved, not touched: only pages that are filled cost memory,
-// so a large capacity costs nothing up front. Returns null when the address
+  std::span<std::uint32_t> entries() const { return {memory.get(), length}; }
+  explicit operator bool() const { return memory != nullptr; }
+};
+
+// Allocates the prime array with array_entries(capacity) entries. The memory
+// is reserved, not touched: only pages that are filled cost memory, so a large
+// capacity costs nothing up front. Returns an empty array when the address
 // space cannot be had.
 PrimeArray allocate_prime_array(std::uint32_t capacity);
 

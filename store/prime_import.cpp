@@ -35,7 +35,7 @@ Status primes_file_error(std::uint64_t line, const std::string& problem) {
                  ": " + problem);
 }
 
-ImportResult import_primes(std::uint32_t* primes, std::uint32_t prime_count,
+ImportResult import_primes(std::span<std::uint32_t> primes, std::uint32_t prime_count,
                            std::ostream& console) {
   ImportResult result;
   EntryReader reader;
@@ -56,7 +56,7 @@ ImportResult import_primes(std::uint32_t* primes, std::uint32_t prime_count,
       std::uint32_t up_to =
           progress.next_mark >= result.entries_read ? progress.next_mark + 1 : prime_count;
       if (up_to > prime_count) up_to = prime_count;
-      std::size_t taken = take_simple_numbers(reader, primes + result.entries_read,
+      std::size_t taken = take_simple_numbers(reader, primes.data() + result.entries_read,
                                               up_to - result.entries_read, previous);
       if (taken > 0) {
         result.torn_entry_accepted = false;

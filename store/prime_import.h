@@ -2,6 +2,7 @@
 
 #include <cstdint>
 #include <ostream>
+#include <span>
 #include <string>
 
 #include "store/entry_reader.h"
@@ -51,6 +52,8 @@ struct ImportResult {
 // "Importiere Primzahlen:", the progress marks and a line end to console.
 // An entry that is not valid fails with the line and the problem, except a
 // torn last entry, which is then left out as if missing (and cut later).
-ImportResult import_primes(std::uint32_t* primes, std::uint32_t prime_count, std::ostream& console);
+// Requires prime_count <= primes.size().
+ImportResult import_primes(std::span<std::uint32_t> primes, std::uint32_t prime_count,
+                           std::ostream& console);
 
 }  // namespace zorvek

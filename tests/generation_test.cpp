@@ -1,5 +1,7 @@
 #include <gtest/gtest.h>
 
+#include <algorithm>
+#include <span>
 #include <vector>
 
 #include "generation/generation_run.h"
@@ -53,7 +55,7 @@ Extension extend(std::vector<std::uint32_t> known, std::uint32_t capacity,
   PrimeOutput output;
   EXPECT_TRUE(open_prime_output(output, 0, false).ok());
   extension.result =
-      extend_primes(extension.primes.data(), extension.prime_count, capacity, target_count, output);
+      extend_primes(extension.primes, extension.prime_count, capacity, target_count, output);
   EXPECT_TRUE(close_prime_output(output).ok());
   extension.written = read_file("primzahlen.dat");
   return extension;
@@ -106,6 +108,29 @@ TEST(ExtendPrimes, FullListAtTheLastPrimeEndsWithTheRangeNotTheCapacity) {
   Extension e = extend(known, count + 1, 4294967295u);
   EXPECT_EQ(e.prime_count, count + 1);
   EXPECT_EQ(e.result.end, RunEnd::kRangeExhausted);
+}
+
+TEST(ExtendPrimes, NeverWritesPastTheArrayWhateverTheCapacity) {
+  // Without 3 in the list, 9, 15, 21, ... pass the test too: such a list finds
+  // more "primes" than there are below 2^32, so the capacity alone cannot bound it.
+  constexpr std::uint32_t kGuard = 0xDEADBEEF;
+  for (const std::vector<std::uint32_t>& known :
+       {std::vector<std::uint32_t>{2, 3, 5, 7}, std::vector<std::uint32_t>{2, 5, 7},
+        sieve_primes(65538)}) {
+    ScratchDirectory dir;
+    const std::size_t length = known.size() + 40;
+    std::vector<std::uint32_t> memory(length + 8, kGuard);
+    std::copy(known.begin(), known.end(), memory.begin());
+    auto count = static_cast<std::uint32_t>(known.size());
+    PrimeOutput output;
+    ASSERT_TRUE(open_prime_output(output, 0, false).ok());
+    RunResult run =
+        extend_primes(std::span(memory.data(), length), count, UINT32_MAX, UINT32_MAX, output);
+    ASSERT_TRUE(close_prime_output(output).ok());
+    EXPECT_EQ(count, length) << known.size();
+    EXPECT_EQ(run.end, RunEnd::kCapacityReached) << known.size();
+    EXPECT_EQ(std::count(memory.begin() + length, memory.end(), kGuard), 8) << known.size();
+  }
 }
 
 TEST(ExtendPrimes, EmptyListDoesNothing) {

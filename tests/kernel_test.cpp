@@ -63,7 +63,7 @@ TEST_P(KernelTest, ExtendPrimesGivesTheSameFileAsASieve) {
   std::uint32_t count = 4;
   PrimeOutput output;
   ASSERT_TRUE(open_prime_output(output, 0, false).ok());
-  RunResult run = extend_primes(primes.data(), count, target, target, output);
+  RunResult run = extend_primes(primes, count, target, target, output);
   ASSERT_TRUE(close_prime_output(output).ok());
   EXPECT_EQ(run.end, RunEnd::kTargetReached);
   EXPECT_EQ(count, target);
@@ -106,7 +106,7 @@ TEST(DamagedList, IsExtendedByThePlainRuleAsItStands) {
   auto count = static_cast<std::uint32_t>(stored.size());
   PrimeOutput output;
   ASSERT_TRUE(open_prime_output(output, 0, false).ok());
-  extend_primes(primes.data(), count, static_cast<std::uint32_t>(expected.size()),
+  extend_primes(primes, count, static_cast<std::uint32_t>(expected.size()),
                 static_cast<std::uint32_t>(expected.size()), output);
   ASSERT_TRUE(close_prime_output(output).ok());
   EXPECT_EQ(primes, expected);

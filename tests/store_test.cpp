@@ -127,7 +127,7 @@ TEST(Import, ReadsTheListAndStopsAtATornInvalidEntry) {
   write_file("primzahlen.dat", "2\n3\n5\n7\n11\n1");
   std::vector<std::uint32_t> primes(10);
   std::ostringstream console;
-  ImportResult imported = import_primes(primes.data(), 6, console);
+  ImportResult imported = import_primes(primes, 6, console);
   ASSERT_TRUE(imported.status.ok());
   EXPECT_EQ(imported.entries_read, 5u);
   EXPECT_EQ(imported.keep_size, 11u);
@@ -150,7 +150,7 @@ TEST(Import, InvalidEntryNamesLineAndProblem) {
     write_file("primzahlen.dat", c.content);
     std::vector<std::uint32_t> primes(4);
     std::ostringstream console;
-    ImportResult imported = import_primes(primes.data(), 4, console);
+    ImportResult imported = import_primes(primes, 4, console);
     EXPECT_NE(imported.status.error.find(std::string("primzahlen.dat, ") + c.message),
               std::string::npos)
         << imported.status.error;
@@ -180,7 +180,7 @@ TEST(Import, EveryLayoutOfWhiteSpaceReadsTheSame) {
     std::vector<std::uint32_t> primes(expected.size());
     std::ostringstream console;
     ImportResult imported =
-        import_primes(primes.data(), static_cast<std::uint32_t>(expected.size()), console);
+        import_primes(primes, static_cast<std::uint32_t>(expected.size()), console);
     ASSERT_TRUE(imported.status.ok()) << layout.name << ": " << imported.status.error;
     EXPECT_EQ(imported.entries_read, expected.size()) << layout.name;
     EXPECT_EQ(primes, expected) << layout.name;
@@ -213,7 +213,7 @@ TEST(Import, ErrorsInsideLongPlainRunsAreFoundAtTheirLine) {
     write_file("primzahlen.dat", content);
     std::vector<std::uint32_t> primes(100000);
     std::ostringstream console;
-    ImportResult imported = import_primes(primes.data(), 100000, console);
+    ImportResult imported = import_primes(primes, 100000, console);
     EXPECT_NE(imported.status.error.find(message), std::string::npos) << imported.status.error;
   }
 }
