@@ -1,6 +1,7 @@
 #!/usr/bin/env bash
 # Measures the program as a whole and its kernels, in one run, and prints:
 #   the kernels and extend_primes beside the textbook rule (Google Benchmark);
+#   each line parser of the import on 4,000,000 lines, and the import with each;
 #   (a) a run from an empty directory to 2,000,000 and to 4,000,000 primes;
 #   (b) the floor: the same 4,000,000-prime file written again, one write(2) per line;
 #   (c) a run on 4,000,000 stored primes answering 0 (import only), beside cat;
@@ -38,6 +39,19 @@ for where, arg in (("near the 4,000,000th prime", "0"), ("just below 2^32", "1")
 base, fast = rows["BM_TextbookExtend/real_time"], rows["BM_ExtendPrimes/real_time"]
 print(f"extend_primes by 200,000 primes, writes included: textbook {base:.1f} ms, "
       f"extend_primes {fast:.1f} ms, speed-up {base / fast:.1f}x")
+PY
+
+echo "== Line parsers of the import, each forced"
+"$root/build-bench/bench/import_bench" --benchmark_format=json --benchmark_repetitions=5 \
+  2>/dev/null >import.json
+python3 - import.json <<'PY'
+import json, statistics, sys
+rows = {}
+for b in json.load(open(sys.argv[1]))["benchmarks"]:
+    if b.get("run_type") == "iteration" and "error_occurred" not in b:
+        rows.setdefault(b["run_name"], []).append(b["real_time"])
+for name, times in rows.items():
+    print(f"{name:32} median {statistics.median(times):7.2f} ms over {len(times)} runs")
 PY
 
 echo "== Whole runs, $runs rounds, the commands of a round run in turn"

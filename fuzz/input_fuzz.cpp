@@ -1,20 +1,29 @@
-// Feeds arbitrary bytes to the readers of both data files and of the answer.
-// The first byte picks the reader; the checks below are the invariants every
-// accepted input must leave behind.
+// Feeds arbitrary bytes to the readers of both data files, to the line
+// parsers of the import and to the reader of the answer. The first byte picks
+// the reader; the checks below are the invariants every accepted input must
+// leave behind, and every parser must agree with the plain one.
 #include <sys/stat.h>
 #include <unistd.h>
 
 #include <cstdint>
 #include <cstdlib>
+#include <cstring>
 #include <fstream>
+#include <span>
 #include <sstream>
 #include <string>
+#include <utility>
+#include <vector>
 
 #include "dialogue/list_loading.h"
 #include "dialogue/question.h"
 #include "store/data_files.h"
+#include "store/number_lines.h"
 
 namespace {
+
+// The parsers besides the plain one, each compared with it where the processor has it.
+constexpr zorvek::LineParser kVectorParsers[] = {zorvek::LineParser::kAvx512};
 
 void require(bool condition) {
   if (!condition) std::abort();
@@ -33,22 +42,70 @@ void fuzz_count_file(const std::uint8_t* data, std::size_t size) {
   }
 }
 
+// What loading the list gave, for comparing the line parsers.
+struct Loaded {
+  bool ok;
+  std::string console;
+  std::vector<std::uint32_t> primes;
+  std::uint64_t keep_size;
+  bool line_end_pending;
+  bool operator==(const Loaded&) const = default;
+};
+
+Loaded load(const zorvek::CountFile& count, zorvek::LineParser parser) {
+  zorvek::use_line_parser(parser);
+  zorvek::StoredList list;
+  std::ostringstream console;
+  bool ok = zorvek::load_prime_list(count, list, console).ok();
+  std::span<const std::uint32_t> primes = list.primes.entries().first(list.prime_count);
+  return {ok, console.str(), {primes.begin(), primes.end()}, list.keep_size, list.line_end_pending};
+}
+
+// Every parser loads the same list from the same bytes as the plain one, the
+// lines after the counted ones included.
 void fuzz_primes_file(const std::uint8_t* data, std::size_t size) {
   if (size < 2) return;
   zorvek::CountFile count;
   count.prime_count = data[0] % 64;
   count.capacity = count.prime_count + data[1] % 64 + 1;
   write(zorvek::kPrimesFile, data + 2, size - 2);
-  zorvek::StoredList list;
-  std::ostringstream console;
-  if (!zorvek::load_prime_list(count, list, console).ok()) return;
-  require(list.prime_count >= 1 && list.prime_count <= count.capacity);
-  std::span<const std::uint32_t> primes = list.primes.entries();
-  require(primes[0] == 2);
-  for (std::uint32_t i = 1; i < list.prime_count; ++i) {
-    require(primes[i] > primes[i - 1]);
+  Loaded plain = load(count, zorvek::LineParser::kPlain);
+  for (zorvek::LineParser parser : kVectorParsers) {
+    if (zorvek::line_parser_supported(parser)) require(load(count, parser) == plain);
   }
-  require(list.keep_size <= size - 2);
+  zorvek::use_line_parser(zorvek::fastest_line_parser());
+  if (!plain.ok) return;
+  require(!plain.primes.empty() && plain.primes.size() <= count.capacity);
+  require(plain.primes[0] == 2);
+  for (std::size_t i = 1; i < plain.primes.size(); ++i)
+    require(plain.primes[i] > plain.primes[i - 1]);
+  require(plain.keep_size <= size - 2);
+}
+
+// The parsers on raw bytes: the same lines as the plain one, never more than room.
+void fuzz_number_lines(const std::uint8_t* data, std::size_t size) {
+  if (size < 5) return;
+  std::uint32_t last = 0;
+  std::memcpy(&last, data, sizeof last);
+  std::size_t room = data[4];
+  // A copy of exactly the text's size, so that a read past it is caught.
+  std::vector<char> text(data + 5, data + size);
+  auto take = [&](zorvek::LineParser parser, std::uint32_t& parsed_last) {
+    std::vector<std::uint32_t> out(room + 8, 0xDEADBEEF);
+    parsed_last = last;
+    zorvek::LinesTaken taken =
+        zorvek::take_number_lines(parser, text.data(), text.size(), parsed_last, out.data(), room);
+    require(taken.count <= room && taken.bytes <= text.size());
+    for (std::size_t i = room; i < out.size(); ++i) require(out[i] == 0xDEADBEEF);
+    return std::pair{std::vector<std::size_t>{taken.count, taken.bytes}, out};
+  };
+  std::uint32_t plain_last = 0;
+  auto plain = take(zorvek::LineParser::kPlain, plain_last);
+  for (zorvek::LineParser parser : kVectorParsers) {
+    if (!zorvek::line_parser_supported(parser)) continue;
+    std::uint32_t parser_last = 0;
+    require(take(parser, parser_last) == plain && parser_last == plain_last);
+  }
 }
 
 void fuzz_answer(const std::uint8_t* data, std::size_t size) {
@@ -68,12 +125,15 @@ extern "C" int LLVMFuzzerInitialize(int*, char***) {
 
 extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size) {
   if (size == 0) return 0;
-  switch (data[0] % 3) {
+  switch (data[0] % 4) {
     case 0:
       fuzz_count_file(data + 1, size - 1);
       break;
     case 1:
       fuzz_primes_file(data + 1, size - 1);
+      break;
+    case 2:
+      fuzz_number_lines(data + 1, size - 1);
       break;
     default:
       fuzz_answer(data + 1, size - 1);

@@ -1,55 +1,37 @@
 #pragma once
 
-#include <emmintrin.h>
-
+#include <bit>
 #include <cstdint>
 #include <cstring>
 
 namespace zorvek {
 
-// How many decimal digits start at text (0 to 16). Reads 16 bytes.
-inline unsigned leading_digits(const char* text) {
-  __m128i bytes = _mm_loadu_si128(reinterpret_cast<const __m128i*>(text));
-  __m128i offset = _mm_sub_epi8(bytes, _mm_set1_epi8('0'));
-  // A byte is a digit when, taken as unsigned, it is at most 9 above '0'.
-  __m128i digit = _mm_cmpeq_epi8(_mm_min_epu8(offset, _mm_set1_epi8(9)), offset);
-  unsigned mask = static_cast<unsigned>(_mm_movemask_epi8(digit));
-  return static_cast<unsigned>(__builtin_ctz(~mask));
-}
+// The words below hold the bytes of the text in memory order, the first in the lowest byte.
+static_assert(std::endian::native == std::endian::little);
 
-// Bit i set where byte i of the 64 at text equals c.
-inline std::uint64_t byte_mask64(const char* text, char c) {
-  const __m128i wanted = _mm_set1_epi8(c);
-  std::uint64_t mask = 0;
-  for (int part = 0; part < 4; ++part) {
-    __m128i bytes = _mm_loadu_si128(reinterpret_cast<const __m128i*>(text + 16 * part));
-    auto bits = static_cast<std::uint16_t>(_mm_movemask_epi8(_mm_cmpeq_epi8(bytes, wanted)));
-    mask |= std::uint64_t{bits} << (16 * part);
-  }
-  return mask;
-}
+inline constexpr std::uint64_t kEachByte = 0x0101010101010101ull;
+inline constexpr std::uint64_t kHighBits = 0x8080808080808080ull;
 
-// Bit i set where byte i of the 64 at text is a decimal digit.
-inline std::uint64_t digit_mask64(const char* text) {
-  std::uint64_t mask = 0;
-  for (int part = 0; part < 4; ++part) {
-    __m128i bytes = _mm_loadu_si128(reinterpret_cast<const __m128i*>(text + 16 * part));
-    __m128i offset = _mm_sub_epi8(bytes, _mm_set1_epi8('0'));
-    __m128i digit = _mm_cmpeq_epi8(_mm_min_epu8(offset, _mm_set1_epi8(9)), offset);
-    auto bits = static_cast<std::uint16_t>(_mm_movemask_epi8(digit));
-    mask |= std::uint64_t{bits} << (16 * part);
-  }
-  return mask;
-}
-
-// The value of the length decimal digits at text (1 to 8), all at once:
-// the digits are shifted to the top of a 64-bit word with zeros below, then
-// combined pairwise. Reads 8 bytes.
-inline std::uint32_t parse_digits8(const char* text, unsigned length) {
+// The 8 bytes at text as one word.
+inline std::uint64_t load_word(const char* text) {
   std::uint64_t word;
   std::memcpy(&word, text, sizeof word);
+  return word;
+}
+
+// The high bit of each byte of word that is not a decimal digit. Neither sum
+// carries into the next byte, so each byte is judged on its own.
+constexpr std::uint64_t non_digit_bytes(std::uint64_t word) {
+  std::uint64_t from_zero = (word | kHighBits) - kEachByte * '0';             // low 7 bits >= '0'
+  std::uint64_t above_nine = (word & ~kHighBits) + kEachByte * (0x7F - '9');  // low 7 bits > '9'
+  return (~from_zero | above_nine | word) & kHighBits;
+}
+
+// The value of the first length digits of word (1 to 8): the digits are
+// shifted to the top with zeros below, then combined pairwise.
+constexpr std::uint32_t digits_value(std::uint64_t word, unsigned length) {
   // Borrows only run upward, from the digits into the bytes after them, which the shift drops.
-  word -= 0x3030303030303030ull;
+  word -= kEachByte * '0';
   word <<= 8 * (8 - length);
   word = word * 10 + (word >> 8);
   word = (((word & 0x000000FF000000FFull) * (100 + (1000000ull << 32))) +
@@ -58,11 +40,22 @@ inline std::uint32_t parse_digits8(const char* text, unsigned length) {
   return static_cast<std::uint32_t>(word);
 }
 
-// The value of the length digits at text (1 to 10) as 64 bits. Reads 16 bytes.
-inline std::uint64_t parse_digits(const char* text, unsigned length) {
-  if (length <= 8) return parse_digits8(text, length);
-  unsigned high = length - 8;
-  return std::uint64_t{parse_digits8(text, high)} * 100000000u + parse_digits8(text + high, 8);
+// A line of the primes file in its usual form: 1 to 10 digits, then "\n" or "\r\n".
+struct LineShape {
+  unsigned digits;    // 0 when the line does not have this form
+  unsigned line_end;  // 1 for "\n", 2 for "\r\n"
+};
+
+// The shape of the line at text. Reads 16 bytes.
+inline LineShape line_shape(const char* text) {
+  std::uint64_t others = non_digit_bytes(load_word(text));
+  unsigned digits = static_cast<unsigned>(std::countr_zero(others)) / 8;
+  if (others == 0)
+    digits = 8 + static_cast<unsigned>(std::countr_zero(non_digit_bytes(load_word(text + 8)))) / 8;
+  if (digits == 0 || digits > 10) return {0, 0};
+  if (text[digits] == '\n') return {digits, 1};
+  if (text[digits] == '\r' && text[digits + 1] == '\n') return {digits, 2};
+  return {0, 0};
 }
 
 }  // namespace zorvek

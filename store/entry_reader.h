@@ -42,12 +42,11 @@ Status open_entry_reader(EntryReader& reader, const char* path, std::uint64_t of
 // Reads the next entry; found is false at the end of the file.
 Status next_entry(EntryReader& reader, Entry& entry, bool& found);
 
-// The quick way through the usual case, a run of entries that are each a
-// number of 1 to 10 digits followed by "\n" or "\r\n": skips white space, then
-// stores such entries in out while each is greater than the one before
-// (previous, updated) and fewer than room are stored, as long as the buffer
-// holds well more than the entry. Stops without taking the entry at anything
-// else; next_entry then reads it (and refills the buffer when needed).
+// The quick way through the usual case: skips white space, then takes the
+// plain number lines that follow, as take_number_lines does with the active
+// parser, at most room of them, into out. previous is the entry before them
+// and is updated. Stops without taking the entry at anything else, and short
+// of the buffer's end; next_entry then reads on (and refills the buffer).
 // Returns how many entries it stored.
 std::size_t take_simple_numbers(EntryReader& reader, std::uint32_t* out, std::size_t room,
                                 std::uint32_t& previous);

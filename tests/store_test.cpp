@@ -6,7 +6,6 @@
 #include "store/entry_reader.h"
 #include "store/prime_import.h"
 #include "store/prime_output.h"
-#include "store/record_parse.h"
 #include "tests/test_support.h"
 
 namespace zorvek::testing {
@@ -154,116 +153,6 @@ TEST(Import, InvalidEntryNamesLineAndProblem) {
     EXPECT_NE(imported.status.error.find(std::string("primzahlen.dat, ") + c.message),
               std::string::npos)
         << imported.status.error;
-  }
-}
-
-TEST(Import, EveryLayoutOfWhiteSpaceReadsTheSame) {
-  const std::vector<std::uint32_t> expected = sieve_primes(200000);
-  // Separators cycled through the entries, so that plain runs alternate with
-  // everything the careful path has to handle.
-  struct Layout {
-    const char* name;
-    std::vector<std::string> separators;
-  };
-  for (const Layout& layout :
-       {Layout{"plain", {"\n"}}, Layout{"windows", {"\r\n"}},
-        Layout{"mixed", {"\n", "\n", "\n", "\r\n", " ", "\n\n", "\t\n"}}, Layout{"spaces", {" "}},
-        Layout{"runs", std::vector<std::string>(97, "\n")}}) {
-    std::string text;
-    for (std::size_t i = 0; i < expected.size(); ++i) {
-      if (i % 1000 == 999 && layout.separators.size() > 1) text += "000";  // leading zeros
-      text += std::to_string(expected[i]) + layout.separators[i % layout.separators.size()];
-    }
-    if (layout.separators.size() == 97) text += "\n\n";
-    ScratchDirectory dir;
-    write_file("primzahlen.dat", text);
-    std::vector<std::uint32_t> primes(expected.size());
-    std::ostringstream console;
-    ImportResult imported =
-        import_primes(primes, static_cast<std::uint32_t>(expected.size()), console);
-    ASSERT_TRUE(imported.status.ok()) << layout.name << ": " << imported.status.error;
-    EXPECT_EQ(imported.entries_read, expected.size()) << layout.name;
-    EXPECT_EQ(primes, expected) << layout.name;
-    EXPECT_EQ(console.str(), "Importiere Primzahlen:" + std::string(21, '.') + "\n");
-  }
-}
-
-TEST(Import, ErrorsInsideLongPlainRunsAreFoundAtTheirLine) {
-  std::string text = primes_text(100000);
-  // Line 50001 repeats the line before it, or holds a letter.
-  std::size_t line_start = 0;
-  for (int line = 1; line < 50001; ++line) line_start = text.find('\n', line_start) + 1;
-  std::size_t line_end = text.find('\n', line_start);
-  std::size_t previous_start = text.rfind('\n', line_start - 2) + 1;
-  std::string repeated = text.substr(previous_start, line_start - 1 - previous_start);
-  std::string with_repeat = text;
-  with_repeat.replace(line_start, line_end - line_start, repeated);
-  std::string with_letter = text;
-  with_letter[line_start + 2] = 'x';
-
-  // An entry above 2^31 before a run of shorter lines of equal length.
-  std::string above_2_to_31 = "2\n3000000000\n";
-  for (std::uint32_t v = 10000000; v < 10099998; ++v) above_2_to_31 += std::to_string(v) + "\n";
-
-  for (const auto& [content, message] :
-       {std::pair{with_repeat, "Zeile 50001: " + repeated + " ist nicht groesser"},
-        std::pair{with_letter, std::string("Zeile 50001: \"")},
-        std::pair{above_2_to_31, std::string("Zeile 3: 10000000 ist nicht groesser")}}) {
-    ScratchDirectory dir;
-    write_file("primzahlen.dat", content);
-    std::vector<std::uint32_t> primes(100000);
-    std::ostringstream console;
-    ImportResult imported = import_primes(primes, 100000, console);
-    EXPECT_NE(imported.status.error.find(message), std::string::npos) << imported.status.error;
-  }
-}
-
-// Records of equal length as the primes file holds them, parsed by the vector
-// paths where the processor has them.
-TEST(RecordParse, EqualLinesParseExactlyAndRunsStopAtTheFirstOddOne) {
-  for (unsigned length = 1; length <= 8; ++length) {
-    std::uint32_t low = 1;
-    for (unsigned i = 1; i < length; ++i) low *= 10;
-    std::vector<std::uint32_t> values;
-    for (std::uint32_t v = low; values.size() < 64 && v < low * 10;
-         v += length <= 2 ? 1 : v % 7 + 1) {
-      values.push_back(v);
-    }
-    std::string text;
-    for (std::uint32_t v : values) text += std::to_string(v) + "\n";
-    text += std::string(128, '\n');
-    auto count = static_cast<unsigned>(values.size() / 2 * 2);
-
-    if (record_parse_supported()) {
-      std::vector<std::uint32_t> parsed(count);
-      parse_records(text.data(), length, count, parsed.data());
-      EXPECT_EQ(parsed, std::vector<std::uint32_t>(values.begin(), values.begin() + count))
-          << length;
-    }
-    if (record_run_supported()) {
-      std::vector<std::uint32_t> out(values.size() + 8);
-      std::size_t taken =
-          take_record_run(text.data(), text.size(), length, 0, out.data(), out.size());
-      ASSERT_GT(taken, 0u) << length;
-      EXPECT_EQ(std::vector<std::uint32_t>(out.begin(), out.begin() + taken),
-                std::vector<std::uint32_t>(values.begin(), values.begin() + taken));
-      // A value not above the one before, or a letter, ends the run before its window.
-      std::string descending = text;
-      descending.replace((length + 1) * 3, length, std::to_string(values[0]));
-      EXPECT_EQ(
-          take_record_run(descending.data(), descending.size(), length, 0, out.data(), out.size()),
-          0u);
-      EXPECT_EQ(
-          take_record_run(text.data(), text.size(), length, values[0], out.data(), out.size()), 0u);
-      // The entry before may be far larger than any record here, even above 2^31.
-      EXPECT_EQ(
-          take_record_run(text.data(), text.size(), length, 3000000000u, out.data(), out.size()),
-          0u);
-      std::string letter = text;
-      letter[0] = 'x';
-      EXPECT_EQ(take_record_run(letter.data(), letter.size(), length, 0, out.data(), out.size()),
-                0u);
-    }
   }
 }
 

@@ -1,0 +1,56 @@
+#include "store/number_lines.h"
+
+#include <atomic>
+#include <cassert>
+
+#include "store/number_line_parsers.h"
+
+namespace zorvek {
+namespace {
+
+LineParser detect_fastest() {
+  return line_parser_supported(LineParser::kAvx512) ? LineParser::kAvx512 : LineParser::kPlain;
+}
+
+std::atomic<LineParser> chosen_parser{fastest_line_parser()};
+
+}  // namespace
+
+bool line_parser_supported(LineParser parser) {
+  switch (parser) {
+    case LineParser::kPlain:
+      return true;
+    case LineParser::kAvx512:
+#if defined(__x86_64__)
+      __builtin_cpu_init();
+      return __builtin_cpu_supports("avx512bw") && __builtin_cpu_supports("avx512vbmi") &&
+             __builtin_cpu_supports("avx512vl");
+#else
+      return false;
+#endif
+  }
+  return false;
+}
+
+LineParser fastest_line_parser() {
+  static const LineParser fastest = detect_fastest();
+  return fastest;
+}
+
+LineParser active_line_parser() { return chosen_parser.load(std::memory_order_relaxed); }
+
+void use_line_parser(LineParser parser) {
+  assert(line_parser_supported(parser));
+  chosen_parser.store(parser, std::memory_order_relaxed);
+}
+
+LinesTaken take_number_lines(LineParser parser, const char* text, std::size_t available,
+                             std::uint32_t& last, std::uint32_t* out, std::size_t room) {
+  assert(line_parser_supported(parser));
+#if defined(__x86_64__)
+  if (parser == LineParser::kAvx512) return take_lines_avx512(text, available, last, out, room);
+#endif
+  return take_lines_plain(text, available, last, out, room);
+}
+
+}  // namespace zorvek

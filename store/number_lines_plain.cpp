@@ -1,0 +1,97 @@
+#include <cassert>
+
+#include "store/digit_parse.h"
+#include "store/number_line_parsers.h"
+
+namespace zorvek {
+namespace {
+
+// The value of the kDigits digits at text (1 to 10); false when one is no digit.
+template <unsigned kDigits>
+bool read_digits(const char* text, std::uint64_t& value) {
+  if constexpr (kDigits <= 8) {
+    std::uint64_t word = load_word(text);
+    if (non_digit_bytes(word) << 8 * (8 - kDigits) != 0) return false;
+    value = digits_value(word, kDigits);
+  } else {
+    constexpr unsigned kHigh = kDigits - 8;
+    std::uint64_t high = load_word(text);
+    std::uint64_t low = load_word(text + kHigh);
+    if ((non_digit_bytes(high) << 8 * (8 - kHigh) | non_digit_bytes(low)) != 0) return false;
+    value = std::uint64_t{digits_value(high, kHigh)} * 100000000u + digits_value(low, 8);
+  }
+  return true;
+}
+
+// Takes lines of one shape while they keep it. The next line's place is known
+// before this one is parsed, so the lines do not wait for each other.
+template <unsigned kDigits, unsigned kLineEnd>
+void take_shape(const char* text, std::size_t available, std::uint32_t& last, std::uint32_t* out,
+                std::size_t room, LinesTaken& taken) {
+  constexpr std::size_t kStride = kDigits + kLineEnd;
+  std::uint32_t previous = last;
+  std::size_t count = taken.count;
+  std::size_t at = taken.bytes;
+  while (count < room && available - at >= kLineReadAhead) {
+    const char* line = text + at;
+    std::uint64_t value;
+    if (!read_digits<kDigits>(line, value)) break;
+    if (line[kStride - 1] != '\n' || (kLineEnd == 2 && line[kDigits] != '\r')) break;
+    if (value <= previous || value > UINT32_MAX) break;
+    previous = static_cast<std::uint32_t>(value);
+    out[count++] = previous;
+    at += kStride;
+  }
+  last = previous;
+  taken.count = count;
+  taken.bytes = at;
+}
+
+template <unsigned kLineEnd>
+void take_digits(unsigned digits, const char* text, std::size_t available, std::uint32_t& last,
+                 std::uint32_t* out, std::size_t room, LinesTaken& taken) {
+  switch (digits) {
+    case 1:
+      return take_shape<1, kLineEnd>(text, available, last, out, room, taken);
+    case 2:
+      return take_shape<2, kLineEnd>(text, available, last, out, room, taken);
+    case 3:
+      return take_shape<3, kLineEnd>(text, available, last, out, room, taken);
+    case 4:
+      return take_shape<4, kLineEnd>(text, available, last, out, room, taken);
+    case 5:
+      return take_shape<5, kLineEnd>(text, available, last, out, room, taken);
+    case 6:
+      return take_shape<6, kLineEnd>(text, available, last, out, room, taken);
+    case 7:
+      return take_shape<7, kLineEnd>(text, available, last, out, room, taken);
+    case 8:
+      return take_shape<8, kLineEnd>(text, available, last, out, room, taken);
+    case 9:
+      return take_shape<9, kLineEnd>(text, available, last, out, room, taken);
+    default:
+      return take_shape<10, kLineEnd>(text, available, last, out, room, taken);
+  }
+}
+
+}  // namespace
+
+LinesTaken take_lines_plain(const char* text, std::size_t available, std::uint32_t& last,
+                            std::uint32_t* out, std::size_t room) {
+  LinesTaken taken;
+  while (taken.count < room && available - taken.bytes >= kLineReadAhead) {
+    LineShape shape = line_shape(text + taken.bytes);
+    if (shape.digits == 0) break;
+    std::size_t before = taken.count;
+    if (shape.line_end == 1) {
+      take_digits<1>(shape.digits, text, available, last, out, room, taken);
+    } else {
+      take_digits<2>(shape.digits, text, available, last, out, room, taken);
+    }
+    if (taken.count == before) break;
+  }
+  assert(taken.count <= room && taken.bytes <= available);
+  return taken;
+}
+
+}  // namespace zorvek

@@ -1,0 +1,232 @@
+// The line parsers of the import, each forced where the processor has it,
+// against the plain one and against the values as written, on the sizes where
+// vectors, windows and progress steps end; and the whole import with each.
+#include <gtest/gtest.h>
+
+#include <memory>
+#include <sstream>
+#include <string>
+#include <vector>
+
+#include "store/number_lines.h"
+#include "store/prime_import.h"
+#include "tests/test_support.h"
+
+namespace zorvek::testing {
+namespace {
+
+constexpr std::uint32_t kGuard = 0xDEADBEEF;
+
+class LineParserTest : public ::testing::TestWithParam<LineParser> {
+ protected:
+  void SetUp() override {
+    if (!line_parser_supported(GetParam())) GTEST_SKIP() << "the processor lacks this parser";
+    use_line_parser(GetParam());
+  }
+  void TearDown() override { use_line_parser(fastest_line_parser()); }
+};
+
+std::string lines_of(const std::vector<std::uint32_t>& values, const std::string& line_end) {
+  std::string text;
+  for (std::uint32_t v : values) text += std::to_string(v) + line_end;
+  return text;
+}
+
+// A parse of text held in memory of exactly its size, so that a read past it
+// is caught by the address sanitizer.
+struct Parse {
+  LinesTaken taken;
+  std::uint32_t last;
+  std::vector<std::uint32_t> out;  // room entries, then guards
+};
+
+Parse parse(LineParser parser, const std::string& text, std::uint32_t last, std::size_t room) {
+  std::unique_ptr<char[]> exact(new char[text.size()]);
+  std::copy(text.begin(), text.end(), exact.get());
+  Parse result{{}, last, std::vector<std::uint32_t>(room + 16, kGuard)};
+  result.taken =
+      take_number_lines(parser, exact.get(), text.size(), result.last, result.out.data(), room);
+  return result;
+}
+
+TEST_P(LineParserTest, TakesEveryLineOfEachShapeAndNeverMoreThanRoom) {
+  // Blank lines after the last value: they stop the parsers and keep 80 bytes readable.
+  const std::string after(80, '\n');
+  for (unsigned digits = 1; digits <= 10; ++digits) {
+    std::uint64_t low = 1;
+    for (unsigned i = 1; i < digits; ++i) low *= 10;
+    std::vector<std::uint32_t> all;
+    for (std::uint64_t v = low; all.size() < 72 && v < low * 10 && v <= UINT32_MAX;
+         v += digits <= 2 ? 1 : v % 7919 + 1) {
+      all.push_back(static_cast<std::uint32_t>(v));
+    }
+    for (const std::string line_end : {"\n", "\r\n"}) {
+      for (std::size_t count = 1; count <= all.size(); ++count) {
+        std::vector<std::uint32_t> values(all.begin(), all.begin() + count);
+        const std::string text = lines_of(values, line_end) + after;
+        for (std::size_t room : {std::size_t{0}, std::size_t{1}, std::size_t{7}, std::size_t{8},
+                                 std::size_t{9}, count - 1, count, count + 1}) {
+          Parse p = parse(GetParam(), text, 0, room);
+          const std::size_t expected = std::min(count, room);
+          ASSERT_EQ(p.taken.count, expected) << digits << " digits, " << count << " lines, room "
+                                             << room << ", line end " << line_end.size();
+          EXPECT_EQ(p.taken.bytes, expected * (digits + line_end.size()));
+          EXPECT_TRUE(std::equal(values.begin(), values.begin() + expected, p.out.begin()));
+          EXPECT_EQ(p.last, expected > 0 ? values[expected - 1] : 0);
+          EXPECT_EQ(std::count(p.out.begin() + expected, p.out.end(), kGuard),
+                    static_cast<long>(p.out.size() - expected));
+        }
+      }
+    }
+  }
+}
+
+TEST_P(LineParserTest, StopsAtTheFirstLineThatIsNotAPlainNumberLine) {
+  // 40 lines of 8 digits; line k is replaced by a faulty one, for every k, so
+  // that the fault falls on each place of a vector window.
+  std::vector<std::uint32_t> values;
+  for (std::uint32_t v = 10000019; values.size() < 40; v += 10) values.push_back(v);
+  const std::string after(80, '\n');
+  for (const std::string fault : {"1000002x", "", "4294967296", "12345678901", "10000000",
+                                  "100000001\r\r", "10000001 ", "+10000001", "\r"}) {
+    for (std::size_t k = 0; k < values.size(); ++k) {
+      std::string text;
+      for (std::size_t i = 0; i < values.size(); ++i) {
+        text += (i == k ? fault : std::to_string(values[i])) + "\n";
+      }
+      text += after;
+      Parse p = parse(GetParam(), text, 10000000, values.size());
+      Parse plain = parse(LineParser::kPlain, text, 10000000, values.size());
+      EXPECT_EQ(p.taken.count, k) << '"' << fault << "\" at " << k;
+      EXPECT_EQ(p.taken.bytes, plain.taken.bytes);
+      EXPECT_EQ(p.out, plain.out);
+      EXPECT_EQ(p.last, plain.last);
+    }
+  }
+  // The line before may be far larger than any here, even above 2^31.
+  Parse above = parse(GetParam(), lines_of(values, "\n") + after, 3000000000u, values.size());
+  EXPECT_EQ(above.taken.count, 0u);
+}
+
+TEST_P(LineParserTest, TakesALineOnlyWithTheReadAheadAfterItsStart) {
+  // Lines of 8 bytes: line i starts at 8 * i and is taken when 16 bytes can be read from there.
+  std::vector<std::uint32_t> values;
+  for (std::uint32_t v = 1000003; values.size() < 100; v += 2) values.push_back(v);
+  const std::string text = lines_of(values, "\n");
+  for (std::size_t cut = 0; cut <= 8 * 20; ++cut) {
+    const std::string shorter = text.substr(0, text.size() - cut);
+    Parse p = parse(GetParam(), shorter, 0, values.size());
+    std::size_t readable = 0;
+    while (readable < values.size() && 8 * readable + kLineReadAhead <= shorter.size()) ++readable;
+    EXPECT_EQ(p.taken.count, readable) << cut;
+    EXPECT_EQ(p.taken.bytes, 8 * readable) << cut;
+  }
+}
+
+// The number of progress marks of an import of count primes.
+std::size_t marks_for(std::uint32_t count) {
+  if (count == 0) return 0;
+  if (count < 21) return 1;
+  return (count - 1) / (count / 21);
+}
+
+TEST_P(LineParserTest, ImportsListsOfEverySizeWithOrWithoutATail) {
+  const std::vector<std::uint32_t> primes = sieve_primes(1000000);
+  std::vector<std::uint32_t> sizes;
+  for (std::uint32_t n = 1; n <= 220; ++n) sizes.push_back(n);
+  for (std::uint32_t n : {1000u, 1023u, 78498u}) sizes.push_back(n);
+  for (std::uint32_t n : sizes) {
+    const std::vector<std::uint32_t> list(primes.begin(), primes.begin() + n);
+    // Ascending lines that are no primes after the list, as a foreign tail.
+    std::vector<std::uint32_t> tail;
+    for (std::uint32_t v = list.back() + 1; tail.size() < 40; ++v) tail.push_back(v);
+    for (const std::string line_end : {"\n", "\r\n"}) {
+      for (bool with_tail : {false, true}) {
+        ScratchDirectory dir;
+        const std::string text = lines_of(list, line_end);
+        write_file("primzahlen.dat", text + (with_tail ? lines_of(tail, line_end) : ""));
+        std::vector<std::uint32_t> memory(n + 64, kGuard);
+        std::ostringstream console;
+        ImportResult imported = import_primes(std::span(memory.data(), n), n, console);
+        const std::string where = std::to_string(n) + (with_tail ? " with tail" : "") + ", " +
+                                  std::to_string(line_end.size());
+        ASSERT_TRUE(imported.status.ok()) << where << ": " << imported.status.error;
+        EXPECT_EQ(imported.entries_read, n) << where;
+        EXPECT_TRUE(std::equal(list.begin(), list.end(), memory.begin())) << where;
+        EXPECT_EQ(std::count(memory.begin() + n, memory.end(), kGuard), 64) << where;
+        EXPECT_EQ(console.str(), "Importiere Primzahlen:" + std::string(marks_for(n), '.') + "\n")
+            << where;
+      }
+    }
+  }
+}
+
+TEST_P(LineParserTest, EveryLayoutOfWhiteSpaceImportsTheSame) {
+  const std::vector<std::uint32_t> expected = sieve_primes(200000);
+  // Separators cycled through the entries, so that plain runs alternate with
+  // everything the careful path has to handle.
+  struct Layout {
+    const char* name;
+    std::vector<std::string> separators;
+  };
+  for (const Layout& layout :
+       {Layout{"plain", {"\n"}}, Layout{"windows", {"\r\n"}},
+        Layout{"mixed", {"\n", "\n", "\n", "\r\n", " ", "\n\n", "\t\n"}}, Layout{"spaces", {" "}},
+        Layout{"runs", std::vector<std::string>(97, "\n")}}) {
+    std::string text;
+    for (std::size_t i = 0; i < expected.size(); ++i) {
+      if (i % 1000 == 999 && layout.separators.size() > 1) text += "000";  // leading zeros
+      text += std::to_string(expected[i]) + layout.separators[i % layout.separators.size()];
+    }
+    if (layout.separators.size() == 97) text += "\n\n";
+    ScratchDirectory dir;
+    write_file("primzahlen.dat", text);
+    std::vector<std::uint32_t> primes(expected.size());
+    std::ostringstream console;
+    ImportResult imported =
+        import_primes(primes, static_cast<std::uint32_t>(expected.size()), console);
+    ASSERT_TRUE(imported.status.ok()) << layout.name << ": " << imported.status.error;
+    EXPECT_EQ(imported.entries_read, expected.size()) << layout.name;
+    EXPECT_EQ(primes, expected) << layout.name;
+    EXPECT_EQ(console.str(), "Importiere Primzahlen:" + std::string(21, '.') + "\n");
+  }
+}
+
+TEST_P(LineParserTest, ErrorsInsideLongPlainRunsAreFoundAtTheirLine) {
+  std::string text = primes_text(100000);
+  // Line 50001 repeats the line before it, or holds a letter.
+  std::size_t line_start = 0;
+  for (int line = 1; line < 50001; ++line) line_start = text.find('\n', line_start) + 1;
+  std::size_t line_end = text.find('\n', line_start);
+  std::size_t previous_start = text.rfind('\n', line_start - 2) + 1;
+  std::string repeated = text.substr(previous_start, line_start - 1 - previous_start);
+  std::string with_repeat = text;
+  with_repeat.replace(line_start, line_end - line_start, repeated);
+  std::string with_letter = text;
+  with_letter[line_start + 2] = 'x';
+
+  // An entry above 2^31 before a run of shorter lines of equal length.
+  std::string above_2_to_31 = "2\n3000000000\n";
+  for (std::uint32_t v = 10000000; v < 10099998; ++v) above_2_to_31 += std::to_string(v) + "\n";
+
+  for (const auto& [content, message] :
+       {std::pair{with_repeat, "Zeile 50001: " + repeated + " ist nicht groesser"},
+        std::pair{with_letter, std::string("Zeile 50001: \"")},
+        std::pair{above_2_to_31, std::string("Zeile 3: 10000000 ist nicht groesser")}}) {
+    ScratchDirectory dir;
+    write_file("primzahlen.dat", content);
+    std::vector<std::uint32_t> primes(100000);
+    std::ostringstream console;
+    ImportResult imported = import_primes(primes, 100000, console);
+    EXPECT_NE(imported.status.error.find(message), std::string::npos) << imported.status.error;
+  }
+}
+
+INSTANTIATE_TEST_SUITE_P(AllParsers, LineParserTest,
+                         ::testing::Values(LineParser::kPlain, LineParser::kAvx512),
+                         [](const ::testing::TestParamInfo<LineParser>& info) {
+                           return info.param == LineParser::kPlain ? "plain" : "avx512";
+                         });
+
+}  // namespace
+}  // namespace zorvek::testing
