@@ -1,10 +1,11 @@
 #include "generation/block_kernel.h"
 
 #include <atomic>
+#include <cassert>
 #include <memory>
 
+#include "generation/division_kernels.h"
 #include "generation/divisor_table.h"
-#include "generation/sieve_kernels.h"
 
 namespace zorvek {
 namespace {
@@ -12,8 +13,10 @@ namespace {
 // Residues modulo 30 that are prime to 2, 3 and 5.
 constexpr std::uint32_t kWheel[8] = {1, 7, 11, 13, 17, 19, 23, 29};
 
-// Room for every wheel candidate of a block, rounded up, plus the kernels' padding.
-constexpr std::size_t kCandidateRoom = kBlockSpan / 30 * 8 + 128;
+// Room for every wheel candidate of a block (kBlockSpan / 30 whole turns of
+// the wheel and at most one more in the two integers left over), plus the
+// kernels' rounding up to whole vectors.
+constexpr std::size_t kCandidateRoom = kBlockSpan / 30 * 8 + 1 + 64;
 
 Kernel detect_fastest() {
   for (Kernel kernel : {Kernel::kAvx512Short, Kernel::kAvx512, Kernel::kAvx2}) {
@@ -27,6 +30,8 @@ std::atomic<Kernel> chosen_kernel{fastest_kernel()};
 }  // namespace
 
 bool kernel_supported(Kernel kernel) {
+  if (kernel == Kernel::kPlain) return true;
+#if defined(__x86_64__)
   __builtin_cpu_init();
   switch (kernel) {
     case Kernel::kAvx512Short:
@@ -36,8 +41,9 @@ bool kernel_supported(Kernel kernel) {
     case Kernel::kAvx2:
       return __builtin_cpu_supports("avx2");
     case Kernel::kPlain:
-      return true;
+      break;
   }
+#endif
   return false;
 }
 
@@ -48,15 +54,23 @@ Kernel fastest_kernel() {
 
 Kernel active_kernel() { return chosen_kernel.load(std::memory_order_relaxed); }
 
-void use_kernel(Kernel kernel) { chosen_kernel.store(kernel, std::memory_order_relaxed); }
+void use_kernel(Kernel kernel) {
+  assert(kernel_supported(kernel));
+  chosen_kernel.store(kernel, std::memory_order_relaxed);
+}
 
 void decide_block(Kernel kernel, std::uint64_t first, std::uint64_t last,
                   std::vector<std::uint32_t>& primes_found) {
+  assert(kernel_supported(kernel));
+  assert(kDivisorCeiling < first && first <= last && last <= UINT32_MAX);
+  assert(last - first < kBlockSpan);
   thread_local std::unique_ptr<std::uint32_t[]> candidates(new std::uint32_t[kCandidateRoom]);
+#if defined(__x86_64__)
   thread_local std::unique_ptr<std::uint16_t[]> alive(new std::uint16_t[kCandidateRoom / 8]);
   thread_local std::unique_ptr<std::uint16_t[]> offsets(new std::uint16_t[kCandidateRoom]);
   thread_local std::unique_ptr<std::uint32_t[]> short_alive(
-      new std::uint32_t[kCandidateRoom / 32 + 2]);
+      new std::uint32_t[kCandidateRoom / 32 + 1]);
+#endif
 
   std::size_t count = 0;
   for (std::uint64_t base = first - first % 30; base <= last; base += 30) {
@@ -71,18 +85,21 @@ void decide_block(Kernel kernel, std::uint64_t first, std::uint64_t last,
   const DivisorTable& table = divisor_table();
   std::size_t primes = 0;
   switch (kernel) {
+#if defined(__x86_64__)
     case Kernel::kAvx512Short:
-      count = sieve_avx512_short(candidates.get(), count, table, offsets.get(), short_alive.get());
-      primes = sieve_avx512(candidates.get(), count, table, alive.get(), table.short_size);
+      count = trial_divide_avx512_short(candidates.get(), count, table, offsets.get(),
+                                        short_alive.get());
+      primes = trial_divide_avx512(candidates.get(), count, table, alive.get(), table.short_size);
       break;
     case Kernel::kAvx512:
-      primes = sieve_avx512(candidates.get(), count, table, alive.get());
+      primes = trial_divide_avx512(candidates.get(), count, table, alive.get());
       break;
     case Kernel::kAvx2:
-      primes = sieve_avx2(candidates.get(), count, table, alive.get());
+      primes = trial_divide_avx2(candidates.get(), count, table, alive.get());
       break;
-    case Kernel::kPlain:
-      primes = sieve_plain(candidates.get(), count, table);
+#endif
+    default:
+      primes = trial_divide_plain(candidates.get(), count, table);
       break;
   }
   primes_found.insert(primes_found.end(), candidates.get(), candidates.get() + primes);

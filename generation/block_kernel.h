@@ -6,7 +6,8 @@
 namespace zorvek {
 
 // The ways a block of candidates can be decided; all give the same primes.
-// kAvx512Short tests the divisors below 2^15 in 16-bit lanes, the rest as kAvx512.
+// kAvx512Short tests the divisors below 2^15 in 16-bit lanes, the rest as
+// kAvx512. Only kPlain exists on processors other than x86-64.
 enum class Kernel { kPlain, kAvx2, kAvx512, kAvx512Short };
 
 // Whether this processor can run kernel.
@@ -32,7 +33,8 @@ constexpr std::uint64_t block_last(std::uint64_t first) {
 // Decides the integers first to last by trial division with the divisor
 // table and appends the primes among them to primes_found in ascending order.
 // Multiples of 2, 3 and 5 are skipped: they fail at the first divisors.
-// Requires 65537 < first <= last <= 4294967295 and last - first < kBlockSpan.
+// Requires a supported kernel, 65537 < first <= last <= 4294967295 and
+// last - first < kBlockSpan.
 void decide_block(Kernel kernel, std::uint64_t first, std::uint64_t last,
                   std::vector<std::uint32_t>& primes_found);
 

@@ -1,6 +1,7 @@
 #include "generation/generation_run.h"
 
 #include <algorithm>
+#include <cassert>
 
 #include "generation/prime_search.h"
 #include "store/prime_array.h"
@@ -10,6 +11,7 @@ namespace zorvek {
 RunResult extend_primes(std::span<std::uint32_t> primes, std::uint32_t& prime_count,
                         std::uint32_t capacity, std::uint32_t target_count,
                         PrimeOutput& prime_output) {
+  assert(prime_count <= primes.size());
   if (prime_count == 0) return {RunEnd::kTargetReached, {}};
   Status write_status;
   SearchEnd end = search_primes(

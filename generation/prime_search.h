@@ -1,6 +1,7 @@
 #pragma once
 
 #include <algorithm>
+#include <cassert>
 #include <cstdint>
 #include <span>
 #include <vector>
@@ -33,6 +34,7 @@ enum class SearchEnd {
 template <typename Accept>
 SearchEnd search_primes(std::span<std::uint32_t> primes, std::uint32_t& prime_count,
                         std::uint32_t limit, Accept&& accept, bool decide_ahead = false) {
+  assert(prime_count >= 1 && prime_count <= primes.size());
   // Whatever the caller's limit, no prime is stored past the array's end.
   limit = static_cast<std::uint32_t>(std::min<std::size_t>(limit, primes.size()));
   if (prime_count >= limit) return SearchEnd::kLimitReached;

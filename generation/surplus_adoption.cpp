@@ -1,5 +1,7 @@
 #include "generation/surplus_adoption.h"
 
+#include <cassert>
+
 #include "generation/prime_search.h"
 #include "store/data_files.h"
 #include "store/entry_reader.h"
@@ -18,6 +20,7 @@ bool entry_is(const Entry& entry, std::uint32_t value) {
 
 Adoption adopt_surplus(std::span<std::uint32_t> primes, std::uint32_t& prime_count,
                        std::uint32_t limit, std::uint64_t offset, std::uint64_t line) {
+  assert(prime_count <= primes.size());
   Adoption result;
   EntryReader reader;
   result.status = open_entry_reader(reader, kPrimesFile, offset, line);

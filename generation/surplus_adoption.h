@@ -22,6 +22,7 @@ struct Adoption {
 // first entry that is not adopted; when the limit ends the adoption, all of it
 // is kept, since nothing will be appended. With prime_count 0 the first entry
 // must be 2. Nothing is stored past the end of primes, whatever the limit.
+// Requires prime_count <= primes.size().
 Adoption adopt_surplus(std::span<std::uint32_t> primes, std::uint32_t& prime_count,
                        std::uint32_t limit, std::uint64_t offset, std::uint64_t line);
 

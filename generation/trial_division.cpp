@@ -1,8 +1,11 @@
 #include "generation/trial_division.h"
 
+#include <cassert>
+
 namespace zorvek {
 
 bool is_prime(const std::uint32_t* primes, std::uint32_t candidate, std::uint32_t prime_count) {
+  assert(prime_count > 0);
   std::uint32_t sqrt_bound = sqrt_bound_of(candidate);
   for (std::uint32_t i = 0; i < prime_count; ++i) {
     std::uint32_t p = primes[i];

@@ -1,6 +1,7 @@
 #pragma once
 
 #include <bit>
+#include <cassert>
 #include <cstdint>
 #include <cstring>
 
@@ -30,6 +31,7 @@ constexpr std::uint64_t non_digit_bytes(std::uint64_t word) {
 // The value of the first length digits of word (1 to 8): the digits are
 // shifted to the top with zeros below, then combined pairwise.
 constexpr std::uint32_t digits_value(std::uint64_t word, unsigned length) {
+  assert(length >= 1 && length <= 8);
   // Borrows only run upward, from the digits into the bytes after them, which the shift drops.
   word -= kEachByte * '0';
   word <<= 8 * (8 - length);

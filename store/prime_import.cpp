@@ -1,5 +1,8 @@
 #include "store/prime_import.h"
 
+#include <algorithm>
+#include <cassert>
+
 #include "store/data_files.h"
 #include "store/number_text.h"
 
@@ -37,6 +40,9 @@ Status primes_file_error(std::uint64_t line, const std::string& problem) {
 
 ImportResult import_primes(std::span<std::uint32_t> primes, std::uint32_t prime_count,
                            std::ostream& console) {
+  assert(prime_count <= primes.size());
+  // Bounded by the array whatever the caller passed: no entry is stored past its end.
+  prime_count = static_cast<std::uint32_t>(std::min<std::size_t>(prime_count, primes.size()));
   ImportResult result;
   EntryReader reader;
   result.status = open_entry_reader(reader, kPrimesFile);

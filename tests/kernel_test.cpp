@@ -41,13 +41,32 @@ TEST_P(KernelTest, BlocksMatchASieve) {
     std::uint64_t first;
     std::uint64_t last;
   };
+  constexpr std::uint64_t kStretch = 1 << 15;  // where the 16-bit lanes start anew
   for (Range range : {Range{65538, 65538 + kBlockSpan - 1}, Range{67867900, 67868100},
                       Range{1000003, 1000003 + kBlockSpan - 1}, Range{4294967200u, 4294967295u},
                       Range{4294967295u - kBlockSpan + 1, 4294967295u}, Range{100001, 100001},
-                      Range{2147483647u, 2147483647u}}) {
+                      Range{2147483647u, 2147483647u}, Range{70001, 70001 + kStretch - 2},
+                      Range{70001, 70001 + kStretch - 1}, Range{70001, 70001 + kStretch},
+                      Range{4294000000u, 4294000000u + 2 * kStretch + 6}}) {
     std::vector<std::uint32_t> found;
     decide_block(GetParam(), range.first, range.last, found);
-    EXPECT_EQ(found, sieve_range(range.first, range.last)) << range.first;
+    EXPECT_EQ(found, sieve_range(range.first, range.last)) << range.first << ".." << range.last;
+  }
+}
+
+TEST_P(KernelTest, EveryCountOfCandidatesMatchesThePlainKernelAndASieve) {
+  // Ranges of 1 to 300 integers hold 0 to 80 candidates prime to 2, 3 and 5:
+  // every way a vector of 8, 16 or 32 lanes can be filled, and several vectors.
+  for (std::uint64_t first : {65538ull, 1000003ull, 4294967295ull - 300}) {
+    for (std::uint64_t length = 1; length <= 300; ++length) {
+      const std::uint64_t last = first + length - 1;
+      std::vector<std::uint32_t> found;
+      std::vector<std::uint32_t> plain;
+      decide_block(GetParam(), first, last, found);
+      decide_block(Kernel::kPlain, first, last, plain);
+      EXPECT_EQ(found, plain) << first << ".." << last;
+      EXPECT_EQ(found, sieve_range(first, last)) << first << ".." << last;
+    }
   }
 }
 

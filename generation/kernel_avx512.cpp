@@ -1,6 +1,8 @@
 #include <immintrin.h>
 
-#include "generation/sieve_kernels.h"
+#include <cassert>
+
+#include "generation/division_kernels.h"
 
 namespace zorvek {
 namespace {
@@ -23,11 +25,11 @@ __attribute__((target("avx512f,popcnt"))) std::size_t repack(std::uint32_t* cand
 
 }  // namespace
 
-__attribute__((target("avx512f,popcnt"))) std::size_t sieve_avx512(std::uint32_t* candidates,
-                                                                   std::size_t count,
-                                                                   const DivisorTable& table,
-                                                                   std::uint16_t* alive,
-                                                                   std::size_t first_divisor) {
+__attribute__((target("avx512f,popcnt"))) std::size_t trial_divide_avx512(
+    std::uint32_t* candidates, std::size_t count, const DivisorTable& table, std::uint16_t* alive,
+    std::size_t first_divisor) {
+  assert(candidates_in_order(candidates, count));
+  assert(first_divisor % 4 == 0 && first_divisor <= table.size);
   if (count == 0) return 0;
   const std::uint32_t largest = candidates[count - 1];
   std::size_t vectors = mark_alive(candidates, count, alive, kLanes);

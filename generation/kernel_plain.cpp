@@ -1,8 +1,12 @@
-#include "generation/sieve_kernels.h"
+#include <cassert>
+
+#include "generation/division_kernels.h"
 
 namespace zorvek {
 
-std::size_t sieve_plain(std::uint32_t* candidates, std::size_t count, const DivisorTable& table) {
+std::size_t trial_divide_plain(std::uint32_t* candidates, std::size_t count,
+                               const DivisorTable& table) {
+  assert(candidates_in_order(candidates, count));
   std::size_t primes = 0;
   for (std::size_t i = 0; i < count; ++i) {
     std::uint32_t candidate = candidates[i];

@@ -1,6 +1,8 @@
 #include <immintrin.h>
 
-#include "generation/sieve_kernels.h"
+#include <cassert>
+
+#include "generation/division_kernels.h"
 
 namespace zorvek {
 namespace {
@@ -28,9 +30,11 @@ __attribute__((target("avx2"))) inline unsigned divisible(__m256i lanes, __m256i
 
 }  // namespace
 
-__attribute__((target("avx2"))) std::size_t sieve_avx2(std::uint32_t* candidates, std::size_t count,
-                                                       const DivisorTable& table,
-                                                       std::uint16_t* alive) {
+__attribute__((target("avx2"))) std::size_t trial_divide_avx2(std::uint32_t* candidates,
+                                                              std::size_t count,
+                                                              const DivisorTable& table,
+                                                              std::uint16_t* alive) {
+  assert(candidates_in_order(candidates, count));
   if (count == 0) return 0;
   const std::uint32_t largest = candidates[count - 1];
   std::size_t vectors = mark_alive(candidates, count, alive, kLanes);

@@ -1,6 +1,8 @@
 #include <immintrin.h>
 
-#include "generation/sieve_kernels.h"
+#include <cassert>
+
+#include "generation/division_kernels.h"
 
 namespace zorvek {
 namespace {
@@ -27,7 +29,7 @@ __attribute__((target("avx512f,avx512bw,avx512vbmi2,popcnt"))) std::size_t repac
 
 // Tests the offsets of one stretch starting at base against the short divisors
 // whose square is at most largest; returns how many offsets survive, at the front.
-__attribute__((target("avx512f,avx512bw,avx512vbmi2,popcnt"))) std::size_t sieve_stretch(
+__attribute__((target("avx512f,avx512bw,avx512vbmi2,popcnt"))) std::size_t divide_stretch(
     std::uint16_t* offsets, std::size_t count, std::uint32_t base, std::uint32_t largest,
     const DivisorTable& table, std::uint32_t* alive) {
   std::size_t vectors = (count + kLanes - 1) / kLanes;
@@ -64,9 +66,11 @@ __attribute__((target("avx512f,avx512bw,avx512vbmi2,popcnt"))) std::size_t sieve
 
 }  // namespace
 
-std::size_t sieve_avx512_short(std::uint32_t* candidates, std::size_t count,
-                               const DivisorTable& table, std::uint16_t* offsets,
-                               std::uint32_t* alive) {
+std::size_t trial_divide_avx512_short(std::uint32_t* candidates, std::size_t count,
+                                      const DivisorTable& table, std::uint16_t* offsets,
+                                      std::uint32_t* alive) {
+  assert(candidates_in_order(candidates, count));
+  assert(table.short_size % 4 == 0 && table.short_size <= table.size);
   std::size_t kept = 0;
   std::size_t next = 0;
   while (next < count) {
@@ -77,7 +81,7 @@ std::size_t sieve_avx512_short(std::uint32_t* candidates, std::size_t count,
       offsets[stretch++] = static_cast<std::uint16_t>(candidates[next++] - base);
     }
     const std::uint32_t largest = candidates[next - 1];
-    std::size_t survivors = sieve_stretch(offsets, stretch, base, largest, table, alive);
+    std::size_t survivors = divide_stretch(offsets, stretch, base, largest, table, alive);
     // Written back behind the stretch's own place, so nothing unread is overwritten.
     for (std::size_t i = 0; i < survivors; ++i) candidates[kept++] = base + offsets[i];
   }
