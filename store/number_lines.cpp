@@ -47,10 +47,14 @@ void use_line_parser(LineParser parser) {
 LinesTaken take_number_lines(LineParser parser, const char* text, std::size_t available,
                              std::uint32_t& last, std::uint32_t* out, std::size_t room) {
   assert(line_parser_supported(parser));
+  switch (parser) {
 #if defined(__x86_64__)
-  if (parser == LineParser::kAvx512) return take_lines_avx512(text, available, last, out, room);
+    case LineParser::kAvx512:
+      return take_lines_avx512(text, available, last, out, room);
 #endif
-  return take_lines_plain(text, available, last, out, room);
+    default:
+      return take_lines_plain(text, available, last, out, room);
+  }
 }
 
 }  // namespace zorvek

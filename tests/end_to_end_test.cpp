@@ -90,6 +90,40 @@ TEST(EndToEnd, ImportLineHasOneMarkPerStep) {
   }
 }
 
+// Lists of the sizes where progress steps and the parsers' vectors end, as a
+// run left them or followed by ascending lines that are no primes (a foreign
+// tail): the list is read exactly, the tail is cut with a notice.
+TEST(EndToEnd, ListsOfManySizesWithAndWithoutAForeignTail) {
+  for (std::uint32_t count : {2u, 4u, 20u, 21u, 22u, 43u, 100u, 176u, 1000u, 78498u}) {
+    const std::string list = primes_text(count);
+    const std::size_t last_line = list.rfind('\n', list.size() - 2) + 1;
+    const std::uint32_t largest = std::stoul(list.substr(last_line));
+    std::string tail;
+    for (std::uint32_t v = largest + 1; v <= largest + 40; ++v) tail += std::to_string(v) + "\n";
+    const std::size_t marks = count < 21 ? 1 : (count - 1) / (count / 21);
+    for (bool with_tail : {false, true}) {
+      ScratchDirectory dir;
+      write_file("primzahlen.dat", list + (with_tail ? tail : ""));
+      write_file("config.dat", std::to_string(count) + "\n4000000");
+      ProcessResult run = run_zorvek(dir.path(), "0\n");
+      std::string expected = run_opening(std::string(marks, '.'), count);
+      if (with_tail) {
+        expected.insert(expected.find("\nWie weit"),
+                        "Hinweis: 0 Primzahlen eines abgebrochenen Laufs aus primzahlen.dat "
+                        "uebernommen; " +
+                            std::to_string(tail.size()) +
+                            " Bytes am Ende von primzahlen.dat werden abgeschnitten.\n");
+      }
+      expected += run_closing(count, count);
+      EXPECT_EQ(run.exit_status, 0) << count << (with_tail ? " with tail" : "");
+      EXPECT_EQ(without_durations(run.output), expected)
+          << count << (with_tail ? " with tail" : "");
+      EXPECT_TRUE(read_file("primzahlen.dat") == list) << count << (with_tail ? " with tail" : "");
+      EXPECT_EQ(read_file("config.dat"), std::to_string(count) + "\n4000000");
+    }
+  }
+}
+
 TEST(EndToEnd, TargetAboveCapacityStopsAtTheCapacity) {
   ScratchDirectory dir;
   write_file("primzahlen.dat", primes_text(4));
@@ -123,8 +157,8 @@ TEST(EndToEnd, BannerOnATerminalFollowsItsCharacterSet) {
     // --foreground keeps zorvek in the terminal's foreground process group;
     // otherwise, when the shell does not exec timeout, reading the answer stops it.
     std::string command = std::string("LC_ALL=") + c.locale +
-                          " script -qfec \"timeout --foreground 60 '" + ZORVEK_BINARY +
-                          "'\" /dev/null <answer >output";
+                          " script -qfec \"timeout --foreground 60 " + zorvek_command() +
+                          "\" /dev/null <answer >output";
     ProcessResult run{std::system(command.c_str()), read_file("output"), ""};
     EXPECT_EQ(run.exit_status, 0) << c.locale;
     // The terminal turns each newline into "\r\n" and echoes the answer first.

@@ -2,11 +2,15 @@
 // the processor has it, and the generation run with each of them.
 #include <gtest/gtest.h>
 
+#include <cstdlib>
+#include <map>
+#include <string>
 #include <vector>
 
 #include "generation/block_kernel.h"
 #include "generation/generation_run.h"
 #include "generation/trial_division.h"
+#include "store/number_lines.h"
 #include "store/prime_output.h"
 #include "tests/test_support.h"
 
@@ -105,6 +109,28 @@ INSTANTIATE_TEST_SUITE_P(AllKernels, KernelTest,
                            }
                            return "unknown";
                          });
+
+// The paths the program picks on a processor model it is run as: what the
+// model has, the fastest first.
+TEST(ProcessorChoice, EachModelGetsTheFastestPathsItHas) {
+  struct Choice {
+    Kernel kernel;
+    LineParser parser;
+  };
+  Choice expected{Kernel::kPlain, LineParser::kPlain};
+#if defined(__x86_64__)
+  const char* model = std::getenv("ZORVEK_CPU");
+  const std::map<std::string, Choice> models = {{"qemu64", {Kernel::kPlain, LineParser::kPlain}},
+                                                {"Nehalem", {Kernel::kPlain, LineParser::kPlain}},
+                                                {"max", {Kernel::kAvx2, LineParser::kPlain}}};
+  if (std::string(ZORVEK_RUNNER).empty() || model == nullptr || !models.contains(model)) {
+    GTEST_SKIP() << "not run as a known processor model";
+  }
+  expected = models.at(model);
+#endif
+  EXPECT_EQ(fastest_kernel(), expected.kernel);
+  EXPECT_EQ(fastest_line_parser(), expected.parser);
+}
 
 TEST(DamagedList, IsExtendedByThePlainRuleAsItStands) {
   // 3 is missing: the rule then takes 9, 15, 21 ... for primes where nothing

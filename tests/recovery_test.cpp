@@ -163,8 +163,8 @@ TEST(Recovery, FileSizeLimitMidRunKeepsFileAndCountInStep) {
 TEST(Recovery, KilledRunIsContinuedWithoutLossOrDuplicate) {
   ScratchDirectory dir;
   ASSERT_EQ(run_zorvek(dir.path(), "4\n").exit_status, 0);
-  std::string command = "cd '" + dir.path() + "' && { echo 200000000 | '" + ZORVEK_BINARY +
-                        "' >/dev/null 2>&1 & pid=$!; "
+  std::string command = "cd '" + dir.path() + "' && { echo 200000000 | " + zorvek_command() +
+                        " >/dev/null 2>&1 & pid=$!; "
                         "for i in $(seq 3000); do [ $(stat -c %s primzahlen.dat) -ge 300000 ] && "
                         "break; kill -0 $pid || break; sleep 0.01; done; "
                         "kill -9 $pid; wait $pid; } 2>/dev/null";
@@ -186,7 +186,7 @@ TEST(Recovery, SecondRunAtOnceIsTurnedAway) {
   ScratchDirectory dir;
   ASSERT_EQ(run_zorvek(dir.path(), "4\n").exit_status, 0);
   std::string first_command =
-      "cd '" + dir.path() + "' && timeout 120 '" + ZORVEK_BINARY + "' >first.out 2>&1";
+      "cd '" + dir.path() + "' && timeout 120 " + zorvek_command() + " >first.out 2>&1";
   FILE* first = ::popen(first_command.c_str(), "w");
   ASSERT_NE(first, nullptr);
   // Wait until the first run holds the files and waits at its question.

@@ -61,12 +61,17 @@ std::string primes_text(std::size_t count) {
   return text;
 }
 
+std::string zorvek_command() {
+  const std::string runner = ZORVEK_RUNNER;
+  return (runner.empty() ? "" : runner + " ") + "'" + ZORVEK_BINARY + "'";
+}
+
 ProcessResult run_zorvek(const std::string& directory, const std::string& input,
                          const std::string& shell_prefix) {
   std::string base = directory + "/../" + std::filesystem::path(directory).filename().string();
   write_file(base + ".stdin", input);
-  std::string command = "cd '" + directory + "' && " + shell_prefix + " timeout 300 '" +
-                        ZORVEK_BINARY + "' <'" + base + ".stdin' >'" + base + ".stdout' 2>'" +
+  std::string command = "cd '" + directory + "' && " + shell_prefix + " timeout 300 " +
+                        zorvek_command() + " <'" + base + ".stdin' >'" + base + ".stdout' 2>'" +
                         base + ".stderr'";
   int status = std::system(command.c_str());
   ProcessResult result{WIFEXITED(status) ? WEXITSTATUS(status) : 128 + WTERMSIG(status),

@@ -32,6 +32,10 @@ std::vector<std::uint32_t> sieve_primes(std::uint32_t limit);
 // The first count primes, one per line, as the primes file holds them.
 std::string primes_text(std::size_t count);
 
+// The shell words that start the zorvek program: its path, quoted, behind
+// the emulator the tests themselves run under, if any (another processor).
+std::string zorvek_command();
+
 // What a run of the real program printed.
 struct ProcessResult {
   int exit_status;
