@@ -6,21 +6,30 @@
 namespace zorvek {
 namespace {
 
-// The value of the kDigits digits at text (1 to 10); false when one is no digit.
+// The value of the kDigits digits at text (1 to 10), or a value above
+// 2^32 when one of them is no digit.
 template <unsigned kDigits>
-bool read_digits(const char* text, std::uint64_t& value) {
+inline std::uint64_t read_digits(const char* text) {
+  constexpr std::uint64_t kNoNumber = ~0ull;
   if constexpr (kDigits <= 8) {
     std::uint64_t word = load_word(text);
-    if (non_digit_bytes(word) << 8 * (8 - kDigits) != 0) return false;
-    value = digits_value(word, kDigits);
+    if (non_digit_bytes(word) << 8 * (8 - kDigits) != 0) return kNoNumber;
+    return digits_value(word, kDigits);
   } else {
+    // The last 8 digits as a word, the one or two before them byte by byte.
     constexpr unsigned kHigh = kDigits - 8;
-    std::uint64_t high = load_word(text);
-    std::uint64_t low = load_word(text + kHigh);
-    if ((non_digit_bytes(high) << 8 * (8 - kHigh) | non_digit_bytes(low)) != 0) return false;
-    value = std::uint64_t{digits_value(high, kHigh)} * 100000000u + digits_value(low, 8);
+    const std::uint64_t low = load_word(text + kHigh);
+    const unsigned first = static_cast<unsigned char>(text[0]) - unsigned{'0'};
+    bool other = first > 9;
+    std::uint64_t high = first;
+    if constexpr (kHigh == 2) {
+      const unsigned second = static_cast<unsigned char>(text[1]) - unsigned{'0'};
+      other |= second > 9;
+      high = high * 10 + second;
+    }
+    if (other || non_digit_bytes(low) != 0) return kNoNumber;
+    return high * 100000000u + digits_value(low, 8);
   }
-  return true;
 }
 
 // Takes lines of one shape while they keep it. The next line's place is known
@@ -34,10 +43,9 @@ void take_shape(const char* text, std::size_t available, std::uint32_t& last, st
   std::size_t at = taken.bytes;
   while (count < room && available - at >= kLineReadAhead) {
     const char* line = text + at;
-    std::uint64_t value;
-    if (!read_digits<kDigits>(line, value)) break;
-    if (line[kStride - 1] != '\n' || (kLineEnd == 2 && line[kDigits] != '\r')) break;
+    const std::uint64_t value = read_digits<kDigits>(line);
     if (value <= previous || value > UINT32_MAX) break;
+    if (line[kStride - 1] != '\n' || (kLineEnd == 2 && line[kDigits] != '\r')) break;
     previous = static_cast<std::uint32_t>(value);
     out[count++] = previous;
     at += kStride;
