@@ -1,4 +1,6 @@
+#include <array>
 #include <cassert>
+#include <utility>
 
 #include "store/digit_parse.h"
 #include "store/number_line_parsers.h"
@@ -55,32 +57,19 @@ void take_shape(const char* text, std::size_t available, std::uint32_t& last, st
   taken.bytes = at;
 }
 
-template <unsigned kLineEnd>
-void take_digits(unsigned digits, const char* text, std::size_t available, std::uint32_t& last,
-                 std::uint32_t* out, std::size_t room, LinesTaken& taken) {
-  switch (digits) {
-    case 1:
-      return take_shape<1, kLineEnd>(text, available, last, out, room, taken);
-    case 2:
-      return take_shape<2, kLineEnd>(text, available, last, out, room, taken);
-    case 3:
-      return take_shape<3, kLineEnd>(text, available, last, out, room, taken);
-    case 4:
-      return take_shape<4, kLineEnd>(text, available, last, out, room, taken);
-    case 5:
-      return take_shape<5, kLineEnd>(text, available, last, out, room, taken);
-    case 6:
-      return take_shape<6, kLineEnd>(text, available, last, out, room, taken);
-    case 7:
-      return take_shape<7, kLineEnd>(text, available, last, out, room, taken);
-    case 8:
-      return take_shape<8, kLineEnd>(text, available, last, out, room, taken);
-    case 9:
-      return take_shape<9, kLineEnd>(text, available, last, out, room, taken);
-    default:
-      return take_shape<10, kLineEnd>(text, available, last, out, room, taken);
-  }
+// take_shape for each shape: by line end (1 or 2 bytes), then by digits (1 to 10).
+using TakeShape = void (*)(const char*, std::size_t, std::uint32_t&, std::uint32_t*, std::size_t,
+                           LinesTaken&);
+
+template <unsigned kLineEnd, unsigned... kBelowDigits>
+constexpr std::array<TakeShape, 10> shapes_ending_in(
+    std::integer_sequence<unsigned, kBelowDigits...>) {
+  return {&take_shape<kBelowDigits + 1, kLineEnd>...};
 }
+
+constexpr std::array<std::array<TakeShape, 10>, 2> kTakeShape = {
+    shapes_ending_in<1>(std::make_integer_sequence<unsigned, 10>{}),
+    shapes_ending_in<2>(std::make_integer_sequence<unsigned, 10>{})};
 
 }  // namespace
 
@@ -91,11 +80,7 @@ LinesTaken take_lines_plain(const char* text, std::size_t available, std::uint32
     LineShape shape = line_shape(text + taken.bytes);
     if (shape.digits == 0) break;
     std::size_t before = taken.count;
-    if (shape.line_end == 1) {
-      take_digits<1>(shape.digits, text, available, last, out, room, taken);
-    } else {
-      take_digits<2>(shape.digits, text, available, last, out, room, taken);
-    }
+    kTakeShape[shape.line_end - 1][shape.digits - 1](text, available, last, out, room, taken);
     if (taken.count == before) break;
   }
   assert(taken.count <= room && taken.bytes <= available);
