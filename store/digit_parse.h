@@ -32,7 +32,7 @@ constexpr std::uint64_t non_digit_bytes(std::uint64_t word) {
 // shifted to the top with zeros below, then combined pairwise.
 constexpr std::uint32_t digits_value(std::uint64_t word, unsigned length) {
   assert(length >= 1 && length <= 8);
-  // Borrows only run upward, from the digits into the bytes after them, which the shift drops.
+  // Borrows start at the bytes after the digits and run upward; the shift drops those bytes.
   word -= kEachByte * '0';
   word <<= 8 * (8 - length);
   word = word * 10 + (word >> 8);

@@ -6,7 +6,9 @@
 namespace zorvek {
 
 // The ways a run of number lines can be parsed; all take the same lines.
-// kAvx512 parses eight lines of up to 8 digits at a time with byte permutes.
+// kAvx512 parses the lines of a 64-byte window at once (up to eight, of up to
+// 8 digits each) with the byte permutes of AVX-512 VBMI, and longer lines as
+// kPlain does. Only kPlain exists on processors other than x86-64.
 enum class LineParser { kPlain, kAvx512 };
 
 // Whether this processor can run parser.
@@ -21,8 +23,8 @@ LineParser active_line_parser();
 // Makes imports use parser (for tests and benchmarks); it must be supported.
 void use_line_parser(LineParser parser);
 
-// Bytes a parser may read past the start of a line: none is taken unless this
-// many can be read from it.
+// A line is taken only when this many bytes from its start lie within the
+// text, so that the plain parser can read them whole.
 inline constexpr std::size_t kLineReadAhead = 16;
 
 // What a parser took: lines and the bytes they cover.

@@ -29,26 +29,28 @@ TEST(Contracts, EachBrokenRequirementEndsTheProcess) {
   std::uint32_t count = 5;
   PrimeOutput output;
   std::ostringstream console;
+  // Each case names the check that must catch it: its file and its condition.
   struct Case {
-    const char* name;
+    const char* check;
     std::function<void()> call;
   };
   for (const Case& c : {
-           Case{"block starting below the divisors",
+           Case{"block_kernel.cpp.*kDivisorCeiling < first",
                 [&] { decide_block(Kernel::kPlain, 100, 200, found); }},
-           Case{"block longer than a block",
+           Case{"block_kernel.cpp.*last - first < kBlockSpan",
                 [&] { decide_block(Kernel::kPlain, 70000, 70000 + kBlockSpan, found); }},
-           Case{"block ending before it starts",
+           Case{"block_kernel.cpp.*first <= last",
                 [&] { decide_block(Kernel::kPlain, 70010, 70000, found); }},
-           Case{"block past 2^32",
+           Case{"block_kernel.cpp.*last <= UINT32_MAX",
                 [&] { decide_block(Kernel::kPlain, 4294967290u, 4294967296u, found); }},
-           Case{"trial division by no prime", [&] { is_prime(primes.data(), 9, 0); }},
-           Case{"count beyond the array",
+           Case{"trial_division.cpp.*prime_count > 0", [&] { is_prime(primes.data(), 9, 0); }},
+           Case{"generation_run.cpp.*prime_count <= primes.size",
                 [&] { extend_primes(std::span(primes), count, 10, 10, output); }},
-           Case{"import beyond the array", [&] { import_primes(std::span(primes), 5, console); }},
-           Case{"more digits than a word holds", [&] { digits_value(load_word("123456789"), 9); }},
+           Case{"prime_import.cpp.*prime_count <= primes.size",
+                [&] { import_primes(std::span(primes), 5, console); }},
+           Case{"digit_parse.h.*length <= 8", [&] { digits_value(load_word("123456789"), 9); }},
        }) {
-    EXPECT_DEATH(c.call(), "Assertion") << c.name;
+    EXPECT_DEATH(c.call(), c.check) << c.check;
   }
 }
 

@@ -98,7 +98,7 @@ TEST_P(LineParserTest, StopsAtTheFirstLineThatIsNotAPlainNumberLine) {
       Parse p = parse(GetParam(), text, 10000000, values.size());
       Parse plain = parse(LineParser::kPlain, text, 10000000, values.size());
       EXPECT_EQ(p.taken.count, k) << '"' << fault << "\" at " << k;
-      EXPECT_EQ(p.taken.bytes, plain.taken.bytes);
+      EXPECT_EQ(p.taken.bytes, 9 * k);
       EXPECT_EQ(p.out, plain.out);
       EXPECT_EQ(p.last, plain.last);
     }
