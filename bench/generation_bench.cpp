@@ -98,7 +98,7 @@ void extend_in_scratch(benchmark::State& state, bool textbook) {
     auto count = static_cast<std::uint32_t>(small_primes().size());
     const std::uint32_t target = count + kExtension;
     PrimeOutput output;
-    if (!open_prime_output(output, 0, false).ok()) state.SkipWithError("cannot open file");
+    if (!open_prime_output(output, 0).ok()) state.SkipWithError("cannot open file");
     state.ResumeTiming();
     if (textbook) {
       for (std::uint32_t candidate = primes[count - 1] + 1; count < target; ++candidate) {

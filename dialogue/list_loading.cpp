@@ -30,21 +30,14 @@ Status load_prime_list(const CountFile& count, StoredList& list, std::ostream& c
   ImportResult imported = import_primes(list.primes.entries(), listed, console);
   if (!imported.status.ok()) return imported.status;
   list.prime_count = imported.entries_read;
-  list.keep_size = imported.keep_size;
-  list.line_end_pending = imported.torn_entry_accepted;
-  Adoption adoption;
-  if (imported.entries_read == listed) {
-    adoption = adopt_surplus(list.primes.entries(), list.prime_count, limit, imported.resume_offset,
-                             imported.resume_line);
-    if (!adoption.status.ok()) return adoption.status;
-    list.keep_size = adoption.keep_size;
-    if (adoption.adopted > 0) list.line_end_pending = false;
-  }
+  Adoption adoption = adopt_surplus(list.primes.entries(), list.prime_count, limit,
+                                    imported.resume_offset, imported.resume_line);
+  if (!adoption.status.ok()) return adoption.status;
+  list.keep_size = adoption.keep_size;
   list.import_end = std::time(nullptr);
 
   if (list.prime_count == 0) {
-    return primes_file_error(std::max<std::uint64_t>(adoption.cut_line, 1),
-                             "keine gueltige Liste, sie muss mit der Zeile 2 beginnen");
+    return primes_file_error(1, "keine Primzahl darin, die Liste muss mit der Zeile 2 beginnen");
   }
   list.capacity = count.missing ? std::max(kDefaultCapacity, list.prime_count) : count.capacity;
 

@@ -16,9 +16,8 @@ struct StoredList {
   PrimeArray primes;
   std::uint32_t prime_count = 0;
   std::uint32_t capacity = 0;
-  std::uint64_t keep_size = 0;    // bytes of the primes file to keep before appending
-  bool line_end_pending = false;  // the last entry kept has no line end after it
-  std::time_t import_start = 0;   // around reading the primes file
+  std::uint64_t keep_size = 0;   // bytes of the primes file to keep before appending
+  std::time_t import_start = 0;  // around reading the primes file
   std::time_t import_end = 0;
 };
 
@@ -26,7 +25,9 @@ struct StoredList {
 // then takes over what an interrupted run left after the list, or rebuilds
 // the count when the count file is missing. Each such recovery is told in one
 // "Hinweis:" line on console after the import line. Fails, with nothing
-// written, when the array cannot be allocated or the file holds no usable list.
+// written, when the array cannot be allocated, when the list is not the first
+// primes in order, or when what follows it is neither the next primes nor
+// what a write cut short leaves.
 Status load_prime_list(const CountFile& count, StoredList& list, std::ostream& console);
 
 }  // namespace zorvek

@@ -3,7 +3,7 @@
 #include <csignal>
 #include <ctime>
 #include <iostream>
-#include <optional>
+#include <new>
 
 #include "dialogue/banner.h"
 #include "dialogue/list_loading.h"
@@ -29,22 +29,7 @@ void print_run_texts(std::ostream& console) {
   console << "Rechne" << std::endl;
 }
 
-// Says why a run stopped short of the requested count.
-void print_early_end(std::ostream& console, RunEnd end, std::uint32_t prime_count) {
-  if (end == RunEnd::kCapacityReached) {
-    console << "Kapazitaet erreicht: die Liste ist mit " << prime_count
-            << " Primzahlen voll; fuer mehr die Kapazitaet (zweite Zahl in config.dat) erhoehen."
-            << std::endl;
-  } else if (end == RunEnd::kRangeExhausted) {
-    console << "Ende des 32-Bit-Bereichs erreicht: 4294967291 ist die groesste Primzahl unter "
-               "2^32, die Liste ist mit "
-            << prime_count << " Primzahlen vollstaendig." << std::endl;
-  }
-}
-
-}  // namespace
-
-int run_program() {
+int run_phases() {
   // Past a file size limit, a write then fails with an error instead of killing the run.
   std::signal(SIGXFSZ, SIG_IGN);
   std::ostream& console = std::cout;
@@ -52,7 +37,9 @@ int run_program() {
   console << std::endl << std::endl << std::endl;
   print_banner(console, console_uses_utf8());
   if (Status status = lock_data_directory(); !status.ok()) return report_failure(status);
+  if (Status status = check_count_file_replaceable(); !status.ok()) return report_failure(status);
   if (Status status = ensure_data_files(console); !status.ok()) return report_failure(status);
+  if (Status status = lock_primes_file(); !status.ok()) return report_failure(status);
   CountFile count;
   if (Status status = read_count_file(count); !status.ok()) return report_failure(status);
 
@@ -63,23 +50,20 @@ int run_program() {
   std::uint32_t& prime_count = list.prime_count;
   const std::uint32_t initial_count = prime_count;
 
-  std::optional<std::uint32_t> target_count =
-      ask_target_count(std::cin, console, std::cerr, prime_count);
-  if (!target_count) {
-    return report_failure(failure(
-        "Fehler: die Eingabe endete ohne gueltige Zahl; primzahlen.dat und config.dat bleiben "
-        "unveraendert."));
+  std::uint32_t target_count = 0;
+  if (Status status = ask_target_count(std::cin, console, std::cerr, prime_count, target_count);
+      !status.ok()) {
+    return report_failure(status);
   }
   print_run_texts(console);
 
   PrimeOutput prime_output;
-  if (Status status = open_prime_output(prime_output, list.keep_size, list.line_end_pending);
-      !status.ok()) {
+  if (Status status = open_prime_output(prime_output, list.keep_size); !status.ok()) {
     return report_failure(status);
   }
   std::time_t run_start = std::time(nullptr);
   RunResult run =
-      extend_primes(list.primes.entries(), prime_count, list.capacity, *target_count, prime_output);
+      extend_primes(list.primes.entries(), prime_count, list.capacity, target_count, prime_output);
   std::time_t run_end = std::time(nullptr);
   Status closed = close_prime_output(prime_output);
 
@@ -99,6 +83,19 @@ int run_program() {
   print_run_summary(console, initial_count, prime_count, list.import_start, list.import_end,
                     run_start, run_end);
   return 0;
+}
+
+}  // namespace
+
+int run_program() {
+  try {
+    return run_phases();
+  } catch (const std::bad_alloc&) {
+    // Every prime found is in the file before it is counted: the next run goes on from there.
+    return report_failure(failure(
+        "Fehler: nicht genug Speicher; der Lauf endet hier, was in primzahlen.dat steht, bleibt "
+        "erhalten."));
+  }
 }
 
 }  // namespace zorvek

@@ -4,8 +4,9 @@ namespace zorvek {
 
 // Carries one run of the program from banner to summary on standard input and
 // output, with the data files in the current directory. Returns the exit
-// status: 0 after a complete run, 1 after an error, which has then been told
-// on standard error with the files left sound.
+// status: 0 after a complete run, 1 after an error (running out of memory
+// included), which has then been told on standard error with the files left
+// sound.
 int run_program();
 
 }  // namespace zorvek

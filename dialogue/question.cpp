@@ -19,19 +19,47 @@ void print_question(std::ostream& console, std::uint32_t prime_count) {
   console << "(Stand: " << prime_count << ")" << std::endl;
 }
 
+// How reading one answer line ended.
+enum class LineRead { kLine, kEnd, kTooLong };
+
+// Reads a line without its line feed, but never more than kLongestAnswerLine bytes of it.
+LineRead read_answer_line(std::istream& input, std::string& line) {
+  line.clear();
+  for (;;) {
+    const int c = input.get();
+    if (c == std::istream::traits_type::eof())
+      return line.empty() ? LineRead::kEnd : LineRead::kLine;
+    if (c == '\n') return LineRead::kLine;
+    if (line.size() == kLongestAnswerLine) return LineRead::kTooLong;
+    line.push_back(static_cast<char>(c));
+  }
+}
+
 }  // namespace
 
-std::optional<std::uint32_t> ask_target_count(std::istream& input, std::ostream& console,
-                                              std::ostream& errors, std::uint32_t prime_count) {
+Status ask_target_count(std::istream& input, std::ostream& console, std::ostream& errors,
+                        std::uint32_t prime_count, std::uint32_t& target_count) {
   print_question(console, prime_count);
   std::string line;
-  while (std::getline(input, line)) {
+  for (;;) {
+    switch (read_answer_line(input, line)) {
+      case LineRead::kEnd:
+        return failure(
+            "Fehler: die Eingabe endete ohne gueltige Zahl; primzahlen.dat und config.dat bleiben "
+            "unveraendert.");
+      case LineRead::kTooLong:
+        return failure("Fehler: die Eingabezeile ist laenger als " +
+                       std::to_string(kLongestAnswerLine) +
+                       " Zeichen, das ist keine Antwort; primzahlen.dat und config.dat bleiben "
+                       "unveraendert.");
+      case LineRead::kLine:
+        break;
+    }
     std::string_view answer = trim(line);
     if (answer.empty()) continue;  // blank lines are skipped, as before any number
-    std::uint32_t target_count = 0;
     switch (parse_u32(answer, target_count)) {
       case NumberCheck::kValid:
-        return target_count;
+        return {};
       case NumberCheck::kTooLarge:
         errors << "Die Zahl " << quote_token(answer)
                << " ist zu gross: hoechstens 4294967295 Primzahlen." << std::endl;
@@ -45,7 +73,6 @@ std::optional<std::uint32_t> ask_target_count(std::istream& input, std::ostream&
     }
     print_question(console, prime_count);
   }
-  return std::nullopt;
 }
 
 }  // namespace zorvek

@@ -1,18 +1,25 @@
 #pragma once
 
+#include <cstddef>
 #include <cstdint>
 #include <istream>
-#include <optional>
 #include <ostream>
+
+#include "store/status.h"
 
 namespace zorvek {
 
+// No valid answer comes near this length; a longer line is not read on.
+inline constexpr std::size_t kLongestAnswerLine = 256;
+
 // Asks how many primes the list is to hold, showing prime_count as the state
-// reached, and reads the answer from input: one unsigned decimal number up to
-// 4294967295 on a line, blank lines before it skipped. Anything else (a sign,
-// letters, more on the line, too large) gets a message on errors and the
-// question again. Returns nothing when the input ends before a valid answer.
-std::optional<std::uint32_t> ask_target_count(std::istream& input, std::ostream& console,
-                                              std::ostream& errors, std::uint32_t prime_count);
+// reached, and reads the answer from input into target_count: one unsigned
+// decimal number up to 4294967295 on a line, blank lines before it skipped.
+// Anything else (a sign, letters, more on the line, too large) gets a message
+// on errors and the question again. Fails when the input ends before a valid
+// answer, or at a line longer than kLongestAnswerLine bytes, after reading no
+// more than that of it.
+Status ask_target_count(std::istream& input, std::ostream& console, std::ostream& errors,
+                        std::uint32_t prime_count, std::uint32_t& target_count);
 
 }  // namespace zorvek

@@ -7,6 +7,18 @@ constexpr const char* kAsteriskRow = "******************************************
 
 }  // namespace
 
+void print_early_end(std::ostream& console, RunEnd end, std::uint32_t prime_count) {
+  if (end == RunEnd::kCapacityReached) {
+    console << "Kapazitaet erreicht: die Liste ist mit " << prime_count
+            << " Primzahlen voll; fuer mehr die Kapazitaet (zweite Zahl in config.dat) erhoehen."
+            << std::endl;
+  } else if (end == RunEnd::kRangeExhausted) {
+    console << "Ende des 32-Bit-Bereichs erreicht: 4294967291 ist die groesste Primzahl unter "
+               "2^32, die Liste ist mit "
+            << prime_count << " Primzahlen vollstaendig." << std::endl;
+  }
+}
+
 void print_run_summary(std::ostream& console, std::uint32_t initial_count,
                        std::uint32_t prime_count, std::time_t import_start, std::time_t import_end,
                        std::time_t run_start, std::time_t run_end) {

@@ -4,7 +4,14 @@
 #include <ctime>
 #include <ostream>
 
+#include "generation/generation_run.h"
+
 namespace zorvek {
+
+// Says in one line why a run stopped short of the requested count: the
+// capacity was reached (or the array was full) or the 32-bit range was used up.
+// Writes nothing when the run reached its target or failed.
+void print_early_end(std::ostream& console, RunEnd end, std::uint32_t prime_count);
 
 // Writes the closing report: import duration, primes generated, the range of
 // list positions and the run duration, in minutes and seconds from 60 seconds

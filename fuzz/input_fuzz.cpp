@@ -112,7 +112,8 @@ void fuzz_answer(const std::uint8_t* data, std::size_t size) {
   std::istringstream input(std::string(reinterpret_cast<const char*>(data), size));
   std::ostringstream console;
   std::ostringstream errors;
-  zorvek::ask_target_count(input, console, errors, 4);
+  std::uint32_t target_count = 0;
+  zorvek::ask_target_count(input, console, errors, 4, target_count);
 }
 
 }  // namespace

@@ -3,6 +3,7 @@
 #include <condition_variable>
 #include <cstdint>
 #include <deque>
+#include <exception>
 #include <mutex>
 #include <thread>
 #include <vector>
@@ -18,8 +19,9 @@ struct BlockPipeline {
   std::mutex mutex;
   std::condition_variable changed;
   std::deque<std::vector<std::uint32_t>> ready;
-  bool stopping = false;   // the consumer wants no more blocks
-  bool exhausted = false;  // the last block of the 32-bit range is in ready
+  bool stopping = false;       // the consumer wants no more blocks
+  bool exhausted = false;      // the last block of the 32-bit range is in ready
+  std::exception_ptr failure;  // what stopped the deciding thread (out of memory)
   std::thread decider;
 
   BlockPipeline() = default;
@@ -34,6 +36,8 @@ struct BlockPipeline {
 bool start_pipeline(BlockPipeline& pipeline, Kernel kernel, std::uint64_t first_candidate);
 
 // Takes the primes of the next block; false once the 32-bit range is used up.
+// When the deciding thread failed, rethrows its failure (std::bad_alloc)
+// once the blocks decided before it are taken.
 bool next_block(BlockPipeline& pipeline, std::vector<std::uint32_t>& block);
 
 }  // namespace zorvek

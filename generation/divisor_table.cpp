@@ -23,14 +23,9 @@ std::vector<std::uint32_t> small_primes() {
   return primes;
 }
 
-const std::vector<std::uint32_t>& reference_primes() {
-  static const std::vector<std::uint32_t> primes = small_primes();
-  return primes;
-}
-
 DivisorTable build_table() {
   DivisorTable table;
-  for (std::uint32_t p : reference_primes()) {
+  for (std::uint32_t p : small_primes()) {
     if (p < 7 || p > kLargestDivisor) continue;
     table.prime.push_back(p);
     table.inverse.push_back(inverse_of(p));
@@ -59,14 +54,6 @@ DivisorTable build_table() {
 const DivisorTable& divisor_table() {
   static const DivisorTable table = build_table();
   return table;
-}
-
-bool list_starts_with_true_primes(const std::uint32_t* primes, std::uint32_t prime_count) {
-  const std::vector<std::uint32_t>& reference = reference_primes();
-  for (std::uint32_t i = 0; i < prime_count && i < reference.size(); ++i) {
-    if (primes[i] != reference[i]) return false;
-  }
-  return true;
 }
 
 }  // namespace zorvek

@@ -34,9 +34,4 @@ struct DivisorTable {
 // The table, built once by trial division itself.
 const DivisorTable& divisor_table();
 
-// Whether the list starts with the primes 2, 3, 5, 7, ... as far as it goes
-// up to kDivisorCeiling: then trial division by the list decides exactly
-// primality, and the block kernels give the same answers.
-bool list_starts_with_true_primes(const std::uint32_t* primes, std::uint32_t prime_count);
-
 }  // namespace zorvek

@@ -2,6 +2,8 @@
 
 #include <algorithm>
 #include <cassert>
+#include <new>
+#include <string>
 
 #include "generation/prime_search.h"
 #include "store/prime_array.h"
@@ -14,14 +16,21 @@ RunResult extend_primes(std::span<std::uint32_t> primes, std::uint32_t& prime_co
   assert(prime_count <= primes.size());
   if (prime_count == 0) return {RunEnd::kTargetReached, {}};
   Status write_status;
-  SearchEnd end = search_primes(
-      primes, prime_count, std::min(capacity, target_count),
-      [&](std::uint32_t prime) {
-        write_status = append_prime(prime_output, prime);
-        return write_status.ok();
-      },
-      /*decide_ahead=*/true);
-  if (end == SearchEnd::kStopped) return {RunEnd::kWriteFailed, write_status};
+  SearchEnd end;
+  try {
+    end = search_primes(
+        primes, prime_count, std::min(capacity, target_count),
+        [&](std::uint32_t prime) {
+          write_status = append_prime(prime_output, prime);
+          return write_status.ok();
+        },
+        /*decide_ahead=*/true);
+  } catch (const std::bad_alloc&) {
+    return {RunEnd::kFailed,
+            failure("Fehler: nicht genug Speicher, um weiterzurechnen; die " +
+                    std::to_string(prime_count) + " Primzahlen bis hierher sind gespeichert.")};
+  }
+  if (end == SearchEnd::kStopped) return {RunEnd::kFailed, write_status};
   if (prime_count >= target_count) return {RunEnd::kTargetReached, {}};
   // With the last prime below 2^32 in the list, a larger capacity would not help.
   if (primes[prime_count - 1] == kLargestPrime32) return {RunEnd::kRangeExhausted, {}};

@@ -26,9 +26,9 @@ enum class SearchEnd {
 // false ends the search without storing it. The limit is also bounded by the
 // array's length. Needs 1 <= prime_count <= primes.size().
 //
-// Once the list holds the true primes up to 65537, candidates are decided a
-// block at a time by the active kernel, with the same results; a list that
-// does not start with the true primes is searched one candidate at a time.
+// Candidates up to 65537 are decided one at a time by the list itself, the
+// rest a block at a time by the active kernel, with the same results: the
+// list must be the first primes in order, as the import proves it to be.
 // With decide_ahead, a second thread decides the blocks while this one takes
 // their primes; the primes, their order and the calls of accept are the same.
 template <typename Accept>
@@ -40,9 +40,7 @@ SearchEnd search_primes(std::span<std::uint32_t> primes, std::uint32_t& prime_co
   if (prime_count >= limit) return SearchEnd::kLimitReached;
   // 64 bits, so the range ends after 4294967295 instead of wrapping to 0.
   std::uint64_t candidate = std::uint64_t{primes[prime_count - 1]} + 1;
-  const bool blocks_allowed = list_starts_with_true_primes(primes.data(), prime_count);
-  while (prime_count < limit && !(blocks_allowed && candidate > kDivisorCeiling)) {
-    if (candidate > UINT32_MAX) return SearchEnd::kRangeExhausted;
+  while (prime_count < limit && candidate <= kDivisorCeiling) {
     auto value = static_cast<std::uint32_t>(candidate++);
     if (!is_prime(primes.data(), value, prime_count)) continue;
     if (!accept(value)) return SearchEnd::kStopped;

@@ -1,16 +1,18 @@
 #include "generation/surplus_adoption.h"
 
 #include <cassert>
+#include <string>
 
 #include "generation/prime_search.h"
 #include "store/data_files.h"
 #include "store/entry_reader.h"
 #include "store/number_text.h"
+#include "store/prime_import.h"
 
 namespace zorvek {
 namespace {
 
-// Whether entry holds exactly value on a complete line; otherwise the file is cut at it.
+// Whether entry holds exactly value on a whole line.
 bool entry_is(const Entry& entry, std::uint32_t value) {
   std::uint32_t stored = 0;
   return entry.complete && parse_u32(entry.text, stored) == NumberCheck::kValid && stored == value;
@@ -31,21 +33,31 @@ Adoption adopt_surplus(std::span<std::uint32_t> primes, std::uint32_t& prime_cou
 
   Entry entry;
   bool found = false;
-  // The file is kept up to the entry read last, which is not adopted.
-  auto cut_here = [&]() {
-    result.keep_size = entry.offset;
-    result.cut_line = entry.line;
-  };
-  // Reads the next entry; false when the file ends there.
+  // Reads the next entry; false when the file ends there (or cannot be read).
   auto read_entry = [&]() {
     result.status = next_entry(reader, entry, found);
     return result.status.ok() && found;
+  };
+  // entry is not the expected prime (0: none is left): from it on, the file
+  // must hold what a write cut short leaves, which is cut off.
+  auto judge_rest = [&](std::uint32_t expected) {
+    bool cut_short = false;
+    result.status = is_cut_short_tail(kPrimesFile, entry.offset, expected, cut_short);
+    if (!result.status.ok()) return;
+    if (cut_short) {
+      result.keep_size = entry.offset;
+      return;
+    }
+    std::string wanted = expected == 0
+                             ? std::string("nach 4294967291 folgt keine Primzahl mehr")
+                             : "erwartet wurde die naechste Primzahl " + std::to_string(expected);
+    result.status = primes_file_error(entry.line, wanted + ", gefunden " + quote_token(entry.text));
   };
 
   if (prime_count == 0 && limit > 0 && !primes.empty()) {
     if (!read_entry()) return result;
     if (!entry_is(entry, 2)) {
-      cut_here();
+      judge_rest(2);
       return result;
     }
     primes[prime_count++] = 2;
@@ -53,17 +65,22 @@ Adoption adopt_surplus(std::span<std::uint32_t> primes, std::uint32_t& prime_cou
   }
   if (prime_count == 0) return result;
 
+  std::uint32_t differs_from = 0;
   SearchEnd end = search_primes(primes, prime_count, limit, [&](std::uint32_t prime) {
     if (!read_entry()) return false;
     if (!entry_is(entry, prime)) {
-      cut_here();
+      differs_from = prime;
       return false;
     }
     ++result.adopted;
     return true;
   });
-  // Entries after 4294967291 cannot be primes of the list.
-  if (end == SearchEnd::kRangeExhausted && read_entry()) cut_here();
+  if (!result.status.ok()) return result;
+  if (differs_from != 0) {
+    judge_rest(differs_from);
+  } else if (end == SearchEnd::kRangeExhausted && read_entry()) {
+    judge_rest(0);
+  }
   return result;
 }
 

@@ -16,15 +16,10 @@ namespace {
 // Whether the primes file holds at least one non-blank byte. Sets missing when
 // it does not exist. Reads only as far as the first such byte.
 Status primes_file_has_content(bool& missing, bool& has_content) {
-  missing = false;
   has_content = false;
-  int fd = ::open(kPrimesFile, O_RDONLY | O_CLOEXEC);
-  if (fd < 0) {
-    if (errno == ENOENT) {
-      missing = true;
-      return {};
-    }
-    return file_error("Fehler beim Lesen", kPrimesFile, errno);
+  int fd = -1;
+  if (Status status = open_data_file(kPrimesFile, O_RDONLY, fd, missing); !status.ok() || missing) {
+    return status;
   }
   char buffer[4096];
   Status status;
@@ -53,6 +48,17 @@ Status ensure_data_files(std::ostream& console) {
   bool has_content = false;
   if (Status status = primes_file_has_content(missing, has_content); !status.ok()) return status;
   if (has_content) return {};
+  if (!missing) {
+    // An empty list is started anew only when the count file names none.
+    CountFile count;
+    if (Status status = read_count_file(count); !status.ok()) return status;
+    if (!count.missing && count.prime_count > 0) {
+      return failure(std::string("Fehler: ") + kPrimesFile + " ist leer, aber " + kCountFile +
+                     " nennt " + std::to_string(count.prime_count) +
+                     " Primzahlen; fuer einen Neuanfang beide Dateien loeschen. Es wurde nichts "
+                     "veraendert.");
+    }
+  }
 
   console << std::endl << std::endl << "Erzeuge Ausgabe- und Config-Datei" << std::endl;
   if (Status status = replace_file(kPrimesFile, "2\n3\n5\n7\n"); !status.ok()) return status;
@@ -104,6 +110,23 @@ Status read_count_file(CountFile& count) {
                             " ist groesser als die Zahl der Primzahlen unter 2^32 (" +
                             std::to_string(kPrimesBelow2To32) + ")");
   }
+  return {};
+}
+
+Status check_count_file_replaceable() {
+  const std::string temporary = std::string(kCountFile) + ".tmp";
+  int fd = ::open(temporary.c_str(), O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC | O_NOFOLLOW, 0666);
+  if (fd < 0) {
+    const int error_number = errno;
+    char directory[4096];
+    std::string where = ::getcwd(directory, sizeof directory) ? directory : "?";
+    return failure(std::string("Fehler: im Verzeichnis ") + where + " kann " + kCountFile +
+                   " nicht geschrieben werden (" + system_reason(error_number) +
+                   "); es wird nichts berechnet, " + kPrimesFile + " und " + kCountFile +
+                   " bleiben unveraendert.");
+  }
+  ::close(fd);
+  ::unlink(temporary.c_str());
   return {};
 }
 

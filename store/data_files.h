@@ -12,12 +12,20 @@ inline constexpr const char* kPrimesFile = "primzahlen.dat";
 inline constexpr const char* kCountFile = "config.dat";
 inline constexpr std::uint32_t kDefaultCapacity = 4000000;
 
-// First run: when the primes file is missing or holds no number (only white
-// space), writes two empty lines and "Erzeuge Ausgabe- und Config-Datei" to
-// console, then creates the primes file with 2, 3, 5, 7 and the count file with
-// 4 and 4000000, replacing any count file there. Otherwise touches nothing.
-// Fails when the primes file exists but cannot be read, or a file cannot be written.
+// First run: when the primes file is missing, or holds no number (only white
+// space) while the count file is missing or names 0 primes, writes two empty
+// lines and "Erzeuge Ausgabe- und Config-Datei" to console, then creates the
+// primes file with 2, 3, 5, 7 and the count file with 4 and 4000000,
+// replacing any count file there. Otherwise touches nothing. Fails when the
+// primes file holds no number while the count file names primes (they would
+// be lost), when it is no regular file or cannot be read, or when a file
+// cannot be written.
 Status ensure_data_files(std::ostream& console);
+
+// Whether the count file can be replaced in the current directory, found by
+// creating (and removing) the file it is written to first. Fails, naming the
+// directory and the reason, when it cannot: then nothing should be computed.
+Status check_count_file_replaceable();
 
 // What the count file says.
 struct CountFile {

@@ -10,4 +10,10 @@ namespace zorvek {
 // when another run holds it.
 Status lock_data_directory();
 
+// Takes an exclusive lock on the primes file itself, without waiting, so that
+// two directories that reach one primes file through a link cannot both
+// append to it. Ends with the process. Fails with a message when another run
+// holds it.
+Status lock_primes_file();
+
 }  // namespace zorvek

@@ -6,6 +6,7 @@
 
 #include <cerrno>
 #include <cstring>
+#include <string>
 
 #include "store/file_io.h"
 #include "store/number_lines.h"
@@ -46,8 +47,11 @@ EntryReader::~EntryReader() {
 Status open_entry_reader(EntryReader& reader, const char* path, std::uint64_t offset,
                          std::uint64_t line) {
   reader.path = path;
-  reader.fd = ::open(path, O_RDONLY | O_CLOEXEC);
-  if (reader.fd < 0) return file_error("Fehler beim Lesen", path, errno);
+  bool missing = false;
+  if (Status status = open_data_file(path, O_RDONLY, reader.fd, missing); !status.ok()) {
+    return status;
+  }
+  if (missing) return file_error("Fehler beim Lesen", path, ENOENT);
   struct stat info;
   if (::fstat(reader.fd, &info) != 0) return file_error("Fehler beim Lesen", path, errno);
   reader.file_size = static_cast<std::uint64_t>(info.st_size);
@@ -106,6 +110,44 @@ std::size_t take_simple_numbers(EntryReader& reader, std::uint32_t* out, std::si
   reader.begin += taken.bytes;
   reader.line += taken.count;
   return taken.count;
+}
+
+Status is_cut_short_tail(const char* path, std::uint64_t offset, std::uint32_t next_prime,
+                         bool& cut_short) {
+  cut_short = false;
+  int fd = -1;
+  bool missing = false;
+  if (Status status = open_data_file(path, O_RDONLY, fd, missing); !status.ok() || missing) {
+    return status;
+  }
+  // The line being written, short of its line feed.
+  const std::string started = next_prime == 0 ? "" : std::to_string(next_prime) + "\r";
+  std::size_t matched = 0;
+  bool zeros = false;  // past the started line: only zero bytes may follow
+  bool fits = true;
+  char buffer[1 << 16];
+  Status status;
+  while (fits) {
+    ssize_t got = ::pread(fd, buffer, sizeof buffer, static_cast<off_t>(offset));
+    if (got < 0) {
+      if (errno == EINTR) continue;
+      status = file_error("Fehler beim Lesen", path, errno);
+      break;
+    }
+    if (got == 0) break;
+    offset += static_cast<std::uint64_t>(got);
+    for (ssize_t i = 0; i < got && fits; ++i) {
+      if (!zeros && matched < started.size() && buffer[i] == started[matched]) {
+        ++matched;
+      } else {
+        zeros = true;
+        fits = buffer[i] == '\0';
+      }
+    }
+  }
+  ::close(fd);
+  cut_short = fits;
+  return status;
 }
 
 }  // namespace zorvek

@@ -51,4 +51,12 @@ Status next_entry(EntryReader& reader, Entry& entry, bool& found);
 std::size_t take_simple_numbers(EntryReader& reader, std::uint32_t* out, std::size_t room,
                                 std::uint32_t& previous);
 
+// Whether the bytes of path from offset to its end are what a write cut short
+// can leave after the last whole line: the start of the line that was being
+// written, "<next_prime>\r\n" or "<next_prime>\n" short of its line feed (maybe
+// none of it), then nothing but zero bytes (blocks the system had not yet
+// written when it stopped). With next_prime 0 (none left) only zero bytes.
+Status is_cut_short_tail(const char* path, std::uint64_t offset, std::uint32_t next_prime,
+                         bool& cut_short);
+
 }  // namespace zorvek

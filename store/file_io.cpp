@@ -1,6 +1,7 @@
 #include "store/file_io.h"
 
 #include <fcntl.h>
+#include <sys/stat.h>
 #include <sys/syscall.h>
 #include <unistd.h>
 
@@ -64,17 +65,68 @@ Status write_all(int fd, const char* data, std::size_t size, std::uint64_t offse
   return {};
 }
 
-Status read_small_file(const char* path, std::size_t max_size, std::string& content,
-                       bool& missing) {
-  content.clear();
+namespace {
+
+// What a file that is not a regular one is, in a message.
+std::string file_kind(mode_t mode) {
+  if (S_ISDIR(mode)) return "ein Verzeichnis";
+  if (S_ISFIFO(mode)) return "eine benannte Pipe (FIFO)";
+  if (S_ISSOCK(mode)) return "ein Socket";
+  if (S_ISCHR(mode) || S_ISBLK(mode)) return "eine Geraetedatei";
+  return "keine gewoehnliche Datei";
+}
+
+Status not_a_regular_file(const char* path, const std::string& kind) {
+  return failure(std::string("Fehler: ") + path + " ist " + kind +
+                 ", keine regulaere Datei; primzahlen.dat und config.dat bleiben unveraendert.");
+}
+
+}  // namespace
+
+Status open_data_file(const char* path, int flags, int& fd, bool& missing) {
   missing = false;
-  int fd = ::open(path, O_RDONLY | O_CLOEXEC);
+  fd = ::open(path, flags | O_NONBLOCK | O_CLOEXEC, 0666);
   if (fd < 0) {
-    if (errno == ENOENT) {
+    const int error_number = errno;
+    struct stat link;
+    if (error_number == ENOENT && ::lstat(path, &link) == 0 && S_ISLNK(link.st_mode)) {
+      char target[4096];
+      ssize_t length = ::readlink(path, target, sizeof target - 1);
+      target[length > 0 ? length : 0] = '\0';
+      return failure(std::string("Fehler: ") + path + " ist ein symbolischer Verweis auf \"" +
+                     target +
+                     "\", das es nicht gibt (nicht eingehaengt oder geloescht?); primzahlen.dat "
+                     "und config.dat bleiben unveraendert.");
+    }
+    if (error_number == ENOENT) {
       missing = true;
       return {};
     }
-    return file_error("Fehler beim Lesen", path, errno);
+    // A FIFO that no one reads refuses a non-blocking open for writing.
+    if (error_number == ENXIO) return not_a_regular_file(path, file_kind(S_IFIFO));
+    return file_error("Fehler beim Oeffnen", path, error_number);
+  }
+  struct stat info;
+  if (::fstat(fd, &info) != 0) {
+    const int error_number = errno;
+    ::close(fd);
+    return file_error("Fehler beim Oeffnen", path, error_number);
+  }
+  if (!S_ISREG(info.st_mode)) {
+    ::close(fd);
+    return not_a_regular_file(path, file_kind(info.st_mode));
+  }
+  // A regular file never blocks; the flag goes so that nothing else sees it.
+  ::fcntl(fd, F_SETFL, ::fcntl(fd, F_GETFL) & ~O_NONBLOCK);
+  return {};
+}
+
+Status read_small_file(const char* path, std::size_t max_size, std::string& content,
+                       bool& missing) {
+  content.clear();
+  int fd = -1;
+  if (Status status = open_data_file(path, O_RDONLY, fd, missing); !status.ok() || missing) {
+    return status;
   }
   char buffer[4096];
   Status status;

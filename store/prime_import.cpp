@@ -2,8 +2,10 @@
 
 #include <algorithm>
 #include <cassert>
+#include <vector>
 
 #include "store/data_files.h"
+#include "store/list_proof.h"
 #include "store/number_text.h"
 
 namespace zorvek {
@@ -38,8 +40,40 @@ Status primes_file_error(std::uint64_t line, const std::string& problem) {
                  ": " + problem);
 }
 
+namespace {
+
+// Entries read between two hand-overs to the proof.
+constexpr std::uint32_t kPublishEvery = 4096;
+
+// The line of the entry at index, found by reading the file again: only to
+// name the place of a fault the proof found.
+std::uint64_t line_of_entry(std::uint32_t index) {
+  EntryReader reader;
+  if (!open_entry_reader(reader, kPrimesFile).ok()) return 0;
+  std::vector<std::uint32_t> skipped(kPublishEvery);
+  std::uint32_t read = 0;
+  std::uint32_t previous = 0;
+  Entry entry;
+  bool found = false;
+  while (read < index) {
+    if (read > 0) {
+      std::size_t room = std::min<std::uint32_t>(index - read, kPublishEvery);
+      std::size_t taken = take_simple_numbers(reader, skipped.data(), room, previous);
+      read += static_cast<std::uint32_t>(taken);
+      if (taken > 0) continue;
+    }
+    if (!next_entry(reader, entry, found).ok() || !found) return 0;
+    parse_u32(entry.text, previous);
+    ++read;
+  }
+  if (!next_entry(reader, entry, found).ok() || !found) return 0;
+  return entry.line;
+}
+
+}  // namespace
+
 ImportResult import_primes(std::span<std::uint32_t> primes, std::uint32_t prime_count,
-                           std::ostream& console) {
+                           std::ostream& console, bool prove_in_parallel) {
   assert(prime_count <= primes.size());
   // Bounded by the array whatever the caller passed: no entry is stored past its end.
   prime_count = static_cast<std::uint32_t>(std::min<std::size_t>(prime_count, primes.size()));
@@ -48,14 +82,21 @@ ImportResult import_primes(std::span<std::uint32_t> primes, std::uint32_t prime_
   result.status = open_entry_reader(reader, kPrimesFile);
   if (!result.status.ok()) return result;
   result.file_size = reader.file_size;
-  result.keep_size = reader.file_size;
 
+  ListProof proof;
+  start_proof(proof, primes.data(), prove_in_parallel);
   console << "Importiere Primzahlen:" << std::flush;
   ImportProgress progress = start_progress(prime_count);
   std::uint32_t previous = 0;
+  std::uint32_t published = 0;
   Entry entry;
   bool found = false;
+  Status parse_status;
   while (result.entries_read < prime_count) {
+    if (result.entries_read - published >= kPublishEvery) {
+      published = result.entries_read;
+      publish_entries(proof, published);
+    }
     // The first entry and anything unusual go the careful way; runs of plain
     // lines are taken in bulk, up to the next progress mark.
     if (result.entries_read > 0) {
@@ -65,33 +106,41 @@ ImportResult import_primes(std::span<std::uint32_t> primes, std::uint32_t prime_
       std::size_t taken = take_simple_numbers(reader, primes.data() + result.entries_read,
                                               up_to - result.entries_read, previous);
       if (taken > 0) {
-        result.torn_entry_accepted = false;
         result.entries_read += static_cast<std::uint32_t>(taken);
         if (take_progress_mark(progress, result.entries_read - 1)) console << '.' << std::flush;
         continue;
       }
     }
     std::uint32_t value = 0;
-    result.status = next_entry(reader, entry, found);
-    if (!result.status.ok() || !found) break;
+    parse_status = next_entry(reader, entry, found);
+    if (!parse_status.ok()) return {parse_status};
+    if (!found) break;
     std::string problem = check_list_entry(entry.text, result.entries_read, previous, value);
     if (!problem.empty()) {
-      // A torn last entry is a write cut short: the list simply ends before it.
-      if (!entry.complete) {
-        result.keep_size = entry.offset;
-      } else {
-        result.status = primes_file_error(entry.line, problem);
-      }
+      // A torn last entry may be a write cut short: what follows the list decides.
+      if (entry.complete) parse_status = primes_file_error(entry.line, problem);
+      result.resume_offset = entry.offset;
+      result.resume_line = entry.line;
       break;
     }
-    result.torn_entry_accepted = !entry.complete;
     primes[result.entries_read] = value;
     previous = value;
     if (take_progress_mark(progress, result.entries_read)) console << '.' << std::flush;
     ++result.entries_read;
   }
-  result.resume_offset = reader.buffer_offset + reader.begin;
-  result.resume_line = reader.line;
+  if (result.resume_offset == 0) {
+    result.resume_offset = reader.buffer_offset + reader.begin;
+    result.resume_line = reader.line;
+  }
+
+  // The first fault in the file wins: one the proof found lies before the entry that ended the
+  // reading.
+  finish_proof(proof, result.entries_read);
+  if (!proof.fault.empty()) {
+    result.status = primes_file_error(line_of_entry(proof.fault_index), proof.fault);
+  } else {
+    result.status = parse_status;
+  }
   console << std::endl;
   return result;
 }

@@ -36,24 +36,26 @@ std::string check_list_entry(std::string_view text, std::uint32_t index, std::ui
 // "Fehler in primzahlen.dat, Zeile <line>: <problem>".
 Status primes_file_error(std::uint64_t line, const std::string& problem);
 
-// What the import found beyond the entries it read.
+// What the import read.
 struct ImportResult {
   Status status;
-  std::uint32_t entries_read = 0;    // below prime_count when the file holds fewer
-  bool torn_entry_accepted = false;  // the last entry read has no line end after it
-  std::uint64_t resume_offset = 0;   // where the entries after those read begin
+  std::uint32_t entries_read = 0;  // below prime_count when the file holds fewer
+  // Where the bytes after the entries read begin: what follows the list.
+  std::uint64_t resume_offset = 0;
   std::uint64_t resume_line = 1;
-  // Bytes of the file that hold the list; the rest is cut before appending.
-  std::uint64_t keep_size = 0;
   std::uint64_t file_size = 0;
 };
 
 // Reads the first prime_count entries of the primes file into primes, writing
-// "Importiere Primzahlen:", the progress marks and a line end to console.
-// An entry that is not valid fails with the line and the problem, except a
-// torn last entry, which is then left out as if missing (and cut later).
+// "Importiere Primzahlen:", the progress marks and a line end to console, and
+// proves them: they must be the first primes, in order, from 2 on. Fails,
+// naming the line and the problem, at the first entry that is no number, does
+// not ascend, or is not the prime at its place. An invalid last entry with no
+// line end after it ends the reading without a failure (it may be a write cut
+// short); it is where resume_offset points. The proof runs on a second thread
+// while the file is read when prove_in_parallel is set and one can be had.
 // Requires prime_count <= primes.size().
 ImportResult import_primes(std::span<std::uint32_t> primes, std::uint32_t prime_count,
-                           std::ostream& console);
+                           std::ostream& console, bool prove_in_parallel = true);
 
 }  // namespace zorvek

@@ -12,9 +12,10 @@
 
 namespace zorvek {
 
-Status open_prime_output(PrimeOutput& output, std::uint64_t keep_size, bool line_end_pending) {
-  output.fd = ::open(kPrimesFile, O_WRONLY | O_APPEND | O_CREAT | O_CLOEXEC, 0666);
-  if (output.fd < 0) return file_error("Fehler beim Oeffnen", kPrimesFile, errno);
+Status open_prime_output(PrimeOutput& output, std::uint64_t keep_size) {
+  bool missing = false;
+  Status opened = open_data_file(kPrimesFile, O_RDWR | O_APPEND | O_CREAT, output.fd, missing);
+  if (!opened.ok()) return opened;
   struct stat info;
   if (::fstat(output.fd, &info) != 0) return file_error("Fehler beim Oeffnen", kPrimesFile, errno);
   output.size = static_cast<std::uint64_t>(info.st_size);
@@ -24,7 +25,13 @@ Status open_prime_output(PrimeOutput& output, std::uint64_t keep_size, bool line
     }
     output.size = keep_size;
   }
-  output.line_end_pending = line_end_pending;
+  // Whatever the last line ends in (a torn number, a lone carriage return, a
+  // blank), the next prime must start on a line of its own.
+  char last = '\n';
+  if (output.size > 0 && ::pread(output.fd, &last, 1, static_cast<off_t>(output.size - 1)) != 1) {
+    return file_error("Fehler beim Lesen", kPrimesFile, errno);
+  }
+  output.line_end_pending = last != '\n';
   return {};
 }
 

@@ -10,14 +10,14 @@ namespace zorvek {
 struct PrimeOutput {
   int fd = -1;
   std::uint64_t size = 0;         // bytes in the file, all of them complete lines
-  bool line_end_pending = false;  // the last entry has no line end yet
+  bool line_end_pending = false;  // the file does not end with a line feed yet
 };
 
-// Opens the primes file for appending, creating it if missing. Bytes past
-// keep_size (a torn or unusable tail) are cut off first. With
-// line_end_pending, the first prime written is preceded by a newline so that it
-// does not run into the last entry.
-Status open_prime_output(PrimeOutput& output, std::uint64_t keep_size, bool line_end_pending);
+// Opens the primes file for appending, creating it if missing, as
+// open_data_file does. Bytes past keep_size (a torn tail) are cut off first.
+// When the file then does not end with a line feed, the first prime written is
+// preceded by one, so that it does not run into the last line.
+Status open_prime_output(PrimeOutput& output, std::uint64_t keep_size);
 
 // Appends prime and a newline with one write, so each prime is in the file the
 // moment it is known. When the write fails, the file is cut back to its last

@@ -39,6 +39,25 @@ TEST(RunSummary, NothingGenerated) {
   EXPECT_NE(out.str().find("\n0 Primzahlen wurden erzeugt.\nVon 4 bis 4\n"), std::string::npos);
 }
 
+TEST(RunSummary, AnEarlyEndIsToldInOneLine) {
+  struct Case {
+    RunEnd end;
+    std::string line;
+  };
+  for (const Case& c :
+       {Case{RunEnd::kTargetReached, ""}, Case{RunEnd::kFailed, ""},
+        Case{RunEnd::kCapacityReached,
+             "Kapazitaet erreicht: die Liste ist mit 8 Primzahlen voll; fuer mehr die Kapazitaet "
+             "(zweite Zahl in config.dat) erhoehen.\n"},
+        Case{RunEnd::kRangeExhausted,
+             "Ende des 32-Bit-Bereichs erreicht: 4294967291 ist die groesste Primzahl unter 2^32, "
+             "die Liste ist mit 8 Primzahlen vollstaendig.\n"}}) {
+    std::ostringstream out;
+    print_early_end(out, c.end, 8);
+    EXPECT_EQ(out.str(), c.line);
+  }
+}
+
 TEST(Banner, ThreeLinesOf36BytesOrTheirUtf8Form) {
   std::ostringstream plain;
   print_banner(plain, false);
@@ -74,11 +93,26 @@ TEST(Question, AcceptsOneNumberAndAsksAgainOtherwise) {
            Case{"4294967296\n3\n", 3, 2, 1},
            Case{"", std::nullopt, 1, 0},
            Case{"x\n\n", std::nullopt, 2, 1},
+           // The longest line read whole, then one byte more, which is refused unread.
+           Case{std::string(kLongestAnswerLine - 2, ' ') + "12\n", 12, 1, 0},
+           Case{std::string(kLongestAnswerLine - 1, ' ') + "12\n", std::nullopt, 1, 0},
+           Case{std::string(1 << 20, '\0'), std::nullopt, 1, 0},
        }) {
     std::istringstream in(c.input);
     std::ostringstream out;
     std::ostringstream errors;
-    EXPECT_EQ(ask_target_count(in, out, errors, 4), c.answer) << c.input;
+    std::uint32_t target_count = 0;
+    Status status = ask_target_count(in, out, errors, 4, target_count);
+    EXPECT_EQ(status.ok(), c.answer.has_value()) << c.input;
+    if (c.answer) {
+      EXPECT_EQ(target_count, *c.answer) << c.input;
+    } else if (c.input.size() > kLongestAnswerLine) {
+      EXPECT_NE(status.error.find("laenger als 256 Zeichen"), std::string::npos) << status.error;
+      // Refused after reading no more than the longest answer line and one byte.
+      EXPECT_EQ(in.tellg(), static_cast<std::streamoff>(kLongestAnswerLine + 1));
+    } else {
+      EXPECT_NE(status.error.find("Eingabe endete"), std::string::npos) << status.error;
+    }
     std::string expected_out;
     for (int i = 0; i < c.questions; ++i) expected_out += question;
     EXPECT_EQ(out.str(), expected_out) << c.input;

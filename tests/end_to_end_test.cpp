@@ -91,35 +91,39 @@ TEST(EndToEnd, ImportLineHasOneMarkPerStep) {
 }
 
 // Lists of the sizes where progress steps and the parsers' vectors end, as a
-// run left them or followed by ascending lines that are no primes (a foreign
-// tail): the list is read exactly, the tail is cut with a notice.
+// run left them, or followed by ascending lines that are no primes (a foreign
+// tail): the list is read exactly; the tail is no list a run could have left,
+// so it is named as an error and nothing is changed.
 TEST(EndToEnd, ListsOfManySizesWithAndWithoutAForeignTail) {
+  const std::vector<std::uint32_t> primes = sieve_primes(1000004);
   for (std::uint32_t count : {2u, 4u, 20u, 21u, 22u, 43u, 100u, 176u, 1000u, 78498u}) {
     const std::string list = primes_text(count);
-    const std::size_t last_line = list.rfind('\n', list.size() - 2) + 1;
-    const std::uint32_t largest = std::stoul(list.substr(last_line));
     std::string tail;
-    for (std::uint32_t v = largest + 1; v <= largest + 40; ++v) tail += std::to_string(v) + "\n";
+    for (std::uint32_t v = primes[count - 1] + 1; v <= primes[count - 1] + 40; ++v) {
+      tail += std::to_string(v) + "\n";
+    }
     const std::size_t marks = count < 21 ? 1 : (count - 1) / (count / 21);
     for (bool with_tail : {false, true}) {
+      const std::string name = std::to_string(count) + (with_tail ? " with tail" : "");
       ScratchDirectory dir;
       write_file("primzahlen.dat", list + (with_tail ? tail : ""));
       write_file("config.dat", std::to_string(count) + "\n4000000");
       ProcessResult run = run_zorvek(dir.path(), "0\n");
-      std::string expected = run_opening(std::string(marks, '.'), count);
+      std::string opening = run_opening(std::string(marks, '.'), count);
       if (with_tail) {
-        expected.insert(expected.find("\nWie weit"),
-                        "Hinweis: 0 Primzahlen eines abgebrochenen Laufs aus primzahlen.dat "
-                        "uebernommen; " +
-                            std::to_string(tail.size()) +
-                            " Bytes am Ende von primzahlen.dat werden abgeschnitten.\n");
+        EXPECT_EQ(run.exit_status, 1) << name;
+        EXPECT_EQ(run.output, opening.substr(0, opening.find("\nWie weit"))) << name;
+        EXPECT_EQ(run.errors, "Fehler in primzahlen.dat, Zeile " + std::to_string(count + 1) +
+                                  ": erwartet wurde die naechste Primzahl " +
+                                  std::to_string(primes[count]) + ", gefunden \"" +
+                                  std::to_string(primes[count - 1] + 1) + "\"\n")
+            << name;
+      } else {
+        EXPECT_EQ(run.exit_status, 0) << name;
+        EXPECT_EQ(without_durations(run.output), opening + run_closing(count, count)) << name;
       }
-      expected += run_closing(count, count);
-      EXPECT_EQ(run.exit_status, 0) << count << (with_tail ? " with tail" : "");
-      EXPECT_EQ(without_durations(run.output), expected)
-          << count << (with_tail ? " with tail" : "");
-      EXPECT_TRUE(read_file("primzahlen.dat") == list) << count << (with_tail ? " with tail" : "");
-      EXPECT_EQ(read_file("config.dat"), std::to_string(count) + "\n4000000");
+      EXPECT_TRUE(read_file("primzahlen.dat") == list + (with_tail ? tail : "")) << name;
+      EXPECT_EQ(read_file("config.dat"), std::to_string(count) + "\n4000000") << name;
     }
   }
 }

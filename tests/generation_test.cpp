@@ -53,7 +53,7 @@ Extension extend(std::vector<std::uint32_t> known, std::uint32_t capacity,
   extension.prime_count = static_cast<std::uint32_t>(extension.primes.size());
   extension.primes.resize(std::max<std::size_t>(capacity, extension.primes.size()));
   PrimeOutput output;
-  EXPECT_TRUE(open_prime_output(output, 0, false).ok());
+  EXPECT_TRUE(open_prime_output(output, 0).ok());
   extension.result =
       extend_primes(extension.primes, extension.prime_count, capacity, target_count, output);
   EXPECT_TRUE(close_prime_output(output).ok());
@@ -123,7 +123,7 @@ TEST(ExtendPrimes, NeverWritesPastTheArrayWhateverTheCapacity) {
     std::copy(known.begin(), known.end(), memory.begin());
     auto count = static_cast<std::uint32_t>(known.size());
     PrimeOutput output;
-    ASSERT_TRUE(open_prime_output(output, 0, false).ok());
+    ASSERT_TRUE(open_prime_output(output, 0).ok());
     RunResult run =
         extend_primes(std::span(memory.data(), length), count, UINT32_MAX, UINT32_MAX, output);
     ASSERT_TRUE(close_prime_output(output).ok());

@@ -85,7 +85,7 @@ TEST_P(KernelTest, ExtendPrimesGivesTheSameFileAsASieve) {
   primes[3] = 7;
   std::uint32_t count = 4;
   PrimeOutput output;
-  ASSERT_TRUE(open_prime_output(output, 0, false).ok());
+  ASSERT_TRUE(open_prime_output(output, 0).ok());
   RunResult run = extend_primes(primes, count, target, target, output);
   ASSERT_TRUE(close_prime_output(output).ok());
   EXPECT_EQ(run.end, RunEnd::kTargetReached);
@@ -130,31 +130,6 @@ TEST(ProcessorChoice, EachModelGetsTheFastestPathsItHas) {
 #endif
   EXPECT_EQ(fastest_kernel(), expected.kernel);
   EXPECT_EQ(fastest_line_parser(), expected.parser);
-}
-
-TEST(DamagedList, IsExtendedByThePlainRuleAsItStands) {
-  // 3 is missing: the rule then takes 9, 15, 21 ... for primes where nothing
-  // in the list divides them. The result must be the rule's, not the true primes.
-  std::vector<std::uint32_t> stored = sieve_primes(70000);
-  stored.erase(stored.begin() + 1);
-  std::vector<std::uint32_t> expected = stored;
-  for (std::uint32_t candidate = expected.back() + 1; expected.size() < stored.size() + 2000;
-       ++candidate) {
-    if (is_prime(expected.data(), candidate, static_cast<std::uint32_t>(expected.size()))) {
-      expected.push_back(candidate);
-    }
-  }
-
-  ScratchDirectory dir;
-  std::vector<std::uint32_t> primes = stored;
-  primes.resize(expected.size());
-  auto count = static_cast<std::uint32_t>(stored.size());
-  PrimeOutput output;
-  ASSERT_TRUE(open_prime_output(output, 0, false).ok());
-  extend_primes(primes, count, static_cast<std::uint32_t>(expected.size()),
-                static_cast<std::uint32_t>(expected.size()), output);
-  ASSERT_TRUE(close_prime_output(output).ok());
-  EXPECT_EQ(primes, expected);
 }
 
 }  // namespace

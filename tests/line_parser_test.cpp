@@ -212,7 +212,7 @@ TEST_P(LineParserTest, ErrorsInsideLongPlainRunsAreFoundAtTheirLine) {
   for (const auto& [content, message] :
        {std::pair{with_repeat, "Zeile 50001: " + repeated + " ist nicht groesser"},
         std::pair{with_letter, std::string("Zeile 50001: \"")},
-        std::pair{above_2_to_31, std::string("Zeile 3: 10000000 ist nicht groesser")}}) {
+        std::pair{above_2_to_31, std::string("Zeile 2: 3000000000 ist keine Primzahl")}}) {
     ScratchDirectory dir;
     write_file("primzahlen.dat", content);
     std::vector<std::uint32_t> primes(100000);

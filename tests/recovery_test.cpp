@@ -1,7 +1,11 @@
 // Damaged files, bad answers and faults, each run through the real program.
 #include <gtest/gtest.h>
 #include <signal.h>
+#include <sys/stat.h>
+#include <sys/wait.h>
+#include <unistd.h>
 
+#include <algorithm>
 #include <cstdio>
 #include <optional>
 
@@ -50,10 +54,9 @@ std::vector<DamagedState> damaged_states() {
        "Hinweis: 6 Primzahlen eines abgebrochenen Laufs aus primzahlen.dat uebernommen; 1 Bytes "
        "am Ende von primzahlen.dat werden abgeschnitten.\n",
        primes_text(12), "12\n4000000"},
-      {"surplus with a wrong prime", "2\n3\n5\n7\n11\n13\n19\n23\n", "4\n4000000", "8\n", 0,
-       "Hinweis: 2 Primzahlen eines abgebrochenen Laufs aus primzahlen.dat uebernommen; 6 Bytes "
-       "am Ende von primzahlen.dat werden abgeschnitten.\n",
-       primes_text(8), "8\n4000000"},
+      {"surplus with a wrong prime", "2\n3\n5\n7\n11\n13\n19\n23\n", "4\n4000000", "8\n", 1,
+       "primzahlen.dat, Zeile 7: erwartet wurde die naechste Primzahl 17, gefunden \"19\"",
+       "2\n3\n5\n7\n11\n13\n19\n23\n", "4\n4000000"},
       {"surplus beyond the capacity is kept", ten, "4\n6", "8\n", 0,
        "Kapazitaet erreicht: die Liste ist mit 6 Primzahlen voll", ten, "6\n6"},
       {"torn but valid last entry", "2\n3\n5\n7", "4\n4000000", "6\n", 0, "(Stand: 4)",
@@ -66,13 +69,58 @@ std::vector<DamagedState> damaged_states() {
        "2\n3\n0\n7\n", "4\n4000000"},
       {"first entry not 2", "3\n5\n7\n11\n", "4\n4000000", "6\n", 1, "primzahlen.dat, Zeile 1",
        "3\n5\n7\n11\n", "4\n4000000"},
-      {"not ascending", "2\n3\n7\n5\n", "4\n4000000", "6\n", 1, "primzahlen.dat, Zeile 4",
-       "2\n3\n7\n5\n", "4\n4000000"},
+      {"a prime left out", "2\n3\n7\n5\n", "4\n4000000", "6\n", 1,
+       "primzahlen.dat, Zeile 3: die Primzahl 5 fehlt vor 7", "2\n3\n7\n5\n", "4\n4000000"},
+      {"a repeated entry", "2\n3\n3\n5\n", "4\n4000000", "6\n", 1,
+       "primzahlen.dat, Zeile 3: 3 ist nicht groesser als der vorige Eintrag 3", "2\n3\n3\n5\n",
+       "4\n4000000"},
       {"value above 32 bits", "2\n3\n5\n4294967296\n", "4\n4000000", "6\n", 1,
        "primzahlen.dat, Zeile 4", "2\n3\n5\n4294967296\n", "4\n4000000"},
       {"nothing usable", "abc\n", "0\n4000000", "6\n", 1, "primzahlen.dat", "abc\n", "0\n4000000"},
-      {"blank primes file is a first run", "\n\n", "17\n40", "5\n", 0,
+      {"blank primes file without a count file is a first run", "\n\n", std::nullopt, "5\n", 0,
        "Erzeuge Ausgabe- und Config-Datei", "2\n3\n5\n7\n11\n", "5\n4000000"},
+      {"empty primes file while the count names 1000", "", "1000\n203280221", "60\n", 1,
+       "Fehler: primzahlen.dat ist leer, aber config.dat nennt 1000 Primzahlen; fuer einen "
+       "Neuanfang beide Dateien loeschen.",
+       "", "1000\n203280221"},
+      // The list proves itself: each entry is the prime at its place.
+      {"a prime missing from the counted list", "2\n3\n5\n7\n11\n17\n", "6\n4000000", "60\n", 1,
+       "primzahlen.dat, Zeile 6: die Primzahl 13 fehlt vor 17", "2\n3\n5\n7\n11\n17\n",
+       "6\n4000000"},
+      {"a composite in the counted list", "2\n3\n5\n7\n9\n11\n", "6\n4000000", "60\n", 1,
+       "primzahlen.dat, Zeile 5: 9 ist keine Primzahl, erwartet wurde 11", "2\n3\n5\n7\n9\n11\n",
+       "6\n4000000"},
+      {"a composite as the last entry", "2\n3\n5\n7\n9\n", "5\n4000000", "60\n", 1,
+       "primzahlen.dat, Zeile 5: 9 ist keine Primzahl", "2\n3\n5\n7\n9\n", "5\n4000000"},
+      // After the counted list only what an ended run leaves is repaired.
+      {"lines after the list that are no next primes", primes_text(4) + "9\n11\n", "4\n4000000",
+       "6\n", 1, "primzahlen.dat, Zeile 5: erwartet wurde die naechste Primzahl 11, gefunden \"9\"",
+       primes_text(4) + "9\n11\n", "4\n4000000"},
+      {"a line of 5 MB of digits after the list", ten + std::string(5 << 20, '7') + "\n",
+       "10\n4000000", "12\n", 1,
+       "primzahlen.dat, Zeile 11: erwartet wurde die naechste Primzahl 31, gefunden "
+       "\"777777777777777777777777...\"",
+       ten + std::string(5 << 20, '7') + "\n", "10\n4000000"},
+      {"zero bytes at the end", ten + std::string(100, '\0'), "10\n4000000", "12\n", 0,
+       "Hinweis: 0 Primzahlen eines abgebrochenen Laufs aus primzahlen.dat uebernommen; 100 Bytes "
+       "am Ende von primzahlen.dat werden abgeschnitten.\n",
+       primes_text(12), "12\n4000000"},
+      {"next primes, a torn line and zero bytes", primes_text(12) + "4" + std::string(50, '\0'),
+       "10\n4000000", "13\n", 0,
+       "Hinweis: 2 Primzahlen eines abgebrochenen Laufs aus primzahlen.dat uebernommen; 51 Bytes "
+       "am Ende von primzahlen.dat werden abgeschnitten.\n",
+       primes_text(13), "13\n4000000"},
+      {"zero bytes with more after them", ten + std::string(10, '\0') + "31\n", "10\n4000000",
+       "12\n", 1, "primzahlen.dat, Zeile 11: erwartet wurde die naechste Primzahl 31",
+       ten + std::string(10, '\0') + "31\n", "10\n4000000"},
+      // A last line without a line feed never has the next prime glued to it.
+      {"last line ends in a lone carriage return", "2\r\n3\r\n5\r\n7\r\n11\r", "4\n4000000", "20\n",
+       0, "1 Primzahlen eines abgebrochenen Laufs",
+       "2\r\n3\r\n5\r\n7\r\n11\r\n" +
+           primes_text(20).substr(std::string("2\n3\n5\n7\n11\n").size()),
+       "20\n4000000"},
+      {"last line ends in a blank", "2\n3\n5\n7 ", "4\n4000000", "6\n", 0, "(Stand: 4)",
+       "2\n3\n5\n7 \n11\n13\n", "6\n4000000"},
       {"largest capacity costs nothing up front", "2\n3\n5\n7\n", "4\n4294967295", "6\n", 0,
        "(Stand: 4)", "2\n3\n5\n7\n11\n13\n", "6\n4294967295"},
   };
@@ -126,20 +174,6 @@ TEST(Recovery, BadAnswersAreAskedAgainAndEndOfInputChangesNothing) {
     EXPECT_EQ(read_file("primzahlen.dat"), primes_text(6));
     EXPECT_EQ(read_file("config.dat"), "6\n4000000");
   }
-}
-
-TEST(Recovery, TargetBeyondThe32BitRangeEndsAtTheLastPrime) {
-  ScratchDirectory dir;
-  std::vector<std::uint32_t> small = sieve_primes(65536);
-  std::string primes;
-  for (std::uint32_t p : small) primes += std::to_string(p) + "\n";
-  primes += "4294967279\n";
-  write_file("primzahlen.dat", primes);
-  write_file("config.dat", std::to_string(small.size() + 1) + "\n4000000");
-  ProcessResult run = run_zorvek(dir.path(), "4294967295\n");
-  EXPECT_EQ(run.exit_status, 0);
-  EXPECT_NE(run.output.find("Ende des 32-Bit-Bereichs erreicht"), std::string::npos);
-  EXPECT_EQ(read_file("primzahlen.dat"), primes + "4294967291\n");
 }
 
 TEST(Recovery, FileSizeLimitMidRunKeepsFileAndCountInStep) {
@@ -219,6 +253,219 @@ TEST(Recovery, ArrayThatCannotBeAllocatedIsAClearError) {
   EXPECT_NE(run.errors.find("nicht genug Speicher"), std::string::npos) << run.errors;
   EXPECT_EQ(read_file("primzahlen.dat"), primes_text(4));
   EXPECT_EQ(read_file("config.dat"), "4\n4294967295");
+}
+
+// A list of 200,000 primes with one of them deep inside changed or left out
+// is named at that line, and nothing is written.
+TEST(Recovery, AFaultDeepInsideALongListIsNamedAtItsLine) {
+  const std::vector<std::uint32_t> primes = sieve_primes(2750200);  // 200,000 and a few more
+  ASSERT_GE(primes.size(), 200000u);
+  struct Case {
+    std::size_t index;  // of the entry changed
+    bool left_out;      // left out instead of raised by one
+  };
+  for (Case c : {Case{150000, false}, Case{150000, true}, Case{199998, false}, Case{3, true},
+                 Case{65536, false}}) {
+    std::string text;
+    std::size_t lines = 0;
+    for (std::size_t i = 0; i < 200000; ++i) {
+      if (i == c.index && c.left_out) continue;
+      text += std::to_string(primes[i] + (i == c.index ? 1 : 0)) + "\n";
+      ++lines;
+    }
+    ScratchDirectory dir;
+    write_file("primzahlen.dat", text);
+    write_file("config.dat", std::to_string(lines) + "\n4000000");
+    ProcessResult run = run_zorvek(dir.path(), "300000\n");
+    const std::string expected =
+        c.left_out ? "die Primzahl " + std::to_string(primes[c.index]) + " fehlt vor " +
+                         std::to_string(primes[c.index + 1])
+                   : std::to_string(primes[c.index] + 1) + " ist keine Primzahl, erwartet wurde " +
+                         std::to_string(primes[c.index]);
+    EXPECT_EQ(run.exit_status, 1) << c.index;
+    EXPECT_EQ(run.errors, "Fehler in primzahlen.dat, Zeile " + std::to_string(c.index + 1) + ": " +
+                              expected + "\n")
+        << c.index;
+    EXPECT_TRUE(read_file("primzahlen.dat") == text) << c.index;
+    EXPECT_EQ(read_file("config.dat"), std::to_string(lines) + "\n4000000");
+  }
+}
+
+// Files that are no regular files, or links to nothing: a clear error, no
+// wait, nothing changed.
+TEST(Recovery, DataFilesThatAreNoRegularFilesAreRefused) {
+  struct Case {
+    const char* name;
+    const char* special;  // the file that is made special
+    const char* make;     // shell command that makes it
+    std::string said;
+  };
+  for (const Case& c :
+       {Case{"primes file is a FIFO", "primzahlen.dat", "mkfifo primzahlen.dat",
+             "Fehler: primzahlen.dat ist eine benannte Pipe (FIFO), keine regulaere Datei"},
+        Case{"count file is a FIFO", "config.dat", "mkfifo config.dat",
+             "Fehler: config.dat ist eine benannte Pipe (FIFO), keine regulaere Datei"},
+        Case{"primes file is a directory", "primzahlen.dat", "mkdir primzahlen.dat",
+             "Fehler: primzahlen.dat ist ein Verzeichnis, keine regulaere Datei"},
+        Case{"primes file is a link to nothing", "primzahlen.dat",
+             "ln -s /zorvek-nicht-eingehaengt/primzahlen.dat primzahlen.dat",
+             "Fehler: primzahlen.dat ist ein symbolischer Verweis auf "
+             "\"/zorvek-nicht-eingehaengt/primzahlen.dat\", das es nicht gibt"},
+        Case{"count file is a link to nothing", "config.dat",
+             "ln -s /zorvek-nicht-eingehaengt/config.dat config.dat",
+             "Fehler: config.dat ist ein symbolischer Verweis auf "
+             "\"/zorvek-nicht-eingehaengt/config.dat\", das es nicht gibt"}}) {
+    ScratchDirectory dir;
+    if (std::string(c.special) == "primzahlen.dat") {
+      write_file("config.dat", "1000\n203280221");
+    } else {
+      write_file("primzahlen.dat", primes_text(10));
+    }
+    ASSERT_EQ(std::system(c.make), 0) << c.name;
+    ProcessResult run = run_zorvek(dir.path(), "20\n");
+    EXPECT_EQ(run.exit_status, 1) << c.name;
+    EXPECT_NE(run.errors.find(c.said), std::string::npos) << c.name << ": " << run.errors;
+    struct stat info;
+    ASSERT_EQ(::lstat(c.special, &info), 0) << c.name;
+    EXPECT_FALSE(S_ISREG(info.st_mode)) << c.name;  // still what it was
+    if (std::string(c.special) == "primzahlen.dat") {
+      EXPECT_EQ(read_file("config.dat"), "1000\n203280221") << c.name;
+    } else {
+      EXPECT_EQ(read_file("primzahlen.dat"), primes_text(10)) << c.name;
+    }
+  }
+}
+
+// Two directories that reach one primes file through a link: while a run
+// works on it from one, a run from the other is turned away.
+TEST(Recovery, APrimesFileSharedThroughALinkHasOneRunAtATime) {
+  ScratchDirectory dir;
+  ASSERT_EQ(::mkdir("first", 0755), 0);
+  ASSERT_EQ(::mkdir("second", 0755), 0);
+  write_file("first/primzahlen.dat", primes_text(4));
+  write_file("first/config.dat", "4\n4000000");
+  ASSERT_EQ(::symlink("../first/primzahlen.dat", "second/primzahlen.dat"), 0);
+  write_file("second/config.dat", "4\n4000000");
+  const std::string first_command =
+      "cd '" + dir.path() + "/first' && timeout 120 " + zorvek_command() + " >first.out 2>&1";
+  FILE* first = ::popen(first_command.c_str(), "w");
+  ASSERT_NE(first, nullptr);
+  for (int i = 0; i < 1000 && read_file("first/first.out").find("(Stand: 4)") == std::string::npos;
+       ++i) {
+    ::usleep(10000);
+  }
+  ProcessResult second = run_zorvek(dir.path() + "/second", "10\n");
+  EXPECT_EQ(second.exit_status, 1);
+  EXPECT_NE(second.errors.find("ein anderer Lauf benutzt gerade dieselbe primzahlen.dat"),
+            std::string::npos)
+      << second.errors;
+  EXPECT_EQ(read_file("second/config.dat"), "4\n4000000");
+
+  std::fputs("6\n", first);
+  EXPECT_EQ(::pclose(first), 0);
+  EXPECT_EQ(read_file("first/primzahlen.dat"), primes_text(6));
+  ProcessResult again = run_zorvek(dir.path() + "/second", "8\n");
+  EXPECT_EQ(again.exit_status, 0) << again.errors;
+  EXPECT_EQ(read_file("first/primzahlen.dat"), primes_text(8));
+}
+
+// Whenever memory runs out, the run ends with a message, never aborts, and
+// leaves files the next run goes on from.
+TEST(Recovery, RunningOutOfMemoryAnywhereEndsSoundly) {
+#ifdef ZORVEK_SANITIZED
+  GTEST_SKIP() << "the sanitizers reserve more address space than the limits allow";
+#endif
+  if (!std::string(ZORVEK_RUNNER).empty()) {
+    GTEST_SKIP() << "the emulator itself needs more address space than the limits allow";
+  }
+  // Address space limits from too little to start up to enough, with a small
+  // and the default capacity; in between, memory runs out in every phase.
+  struct Sweep {
+    const char* count;
+    std::uint32_t from_kib;
+    std::uint32_t to_kib;
+  };
+  int failed = 0;
+  for (Sweep sweep : {Sweep{"4\n30000", 4400, 6000}, Sweep{"4\n4000000", 19800, 21600}}) {
+    for (std::uint32_t kib = sweep.from_kib; kib <= sweep.to_kib; kib += 50) {
+      ScratchDirectory dir;
+      write_file("primzahlen.dat", primes_text(4));
+      write_file("config.dat", sweep.count);
+      ProcessResult run =
+          run_zorvek(dir.path(), "30000\n", "ulimit -v " + std::to_string(kib) + ";");
+      const std::string where = std::to_string(kib) + " KiB";
+      // Below some limit the system cannot even load the program (exit 127).
+      if (run.exit_status == 127) continue;
+      if (run.exit_status != 0) {
+        ++failed;
+        EXPECT_EQ(run.exit_status, 1) << where << ": " << run.errors;
+        EXPECT_NE(run.errors.find("Fehler: nicht genug Speicher"), std::string::npos)
+            << where << ": " << run.errors;
+      }
+      // Whatever happened, the file holds true primes and the count file names some of them.
+      std::string primes = read_file("primzahlen.dat");
+      std::size_t lines = std::count(primes.begin(), primes.end(), '\n');
+      EXPECT_TRUE(primes == primes_text(lines)) << where;
+      std::string count = read_file("config.dat");
+      EXPECT_LE(std::stoul(count), lines) << where;
+      ProcessResult next = run_zorvek(dir.path(), "30000\n");
+      EXPECT_EQ(next.exit_status, 0) << where << ": " << next.errors;
+      EXPECT_TRUE(read_file("primzahlen.dat") == primes_text(30000)) << where;
+    }
+  }
+  EXPECT_GT(failed, 0);  // the sweep reached the limits where memory runs out
+}
+
+// A directory where the count file cannot be replaced (while both files can
+// be written) is found before a single prime is computed.
+TEST(Recovery, ADirectoryThatCannotBeWrittenIsFoundBeforeComputing) {
+  ScratchDirectory dir;
+  ASSERT_EQ(::mkdir("sealed", 0755), 0);
+  write_file("sealed/primzahlen.dat", primes_text(10));
+  write_file("sealed/config.dat", "10\n4000000");
+  // The superuser may write into any directory but an immutable one.
+  const bool superuser = ::geteuid() == 0;
+  const std::string seal = superuser ? "chattr +i sealed" : "chmod 0555 sealed";
+  if (std::system((seal + " 2>/dev/null").c_str()) != 0) {
+    GTEST_SKIP() << "cannot make a directory unwritable here: " << seal;
+  }
+  struct Unseal {
+    bool superuser;
+    ~Unseal() { std::system(superuser ? "chattr -i sealed" : "chmod 0755 sealed"); }
+  } unseal{superuser};
+
+  ProcessResult run = run_zorvek(dir.path() + "/sealed", "100000\n");
+  EXPECT_EQ(run.exit_status, 1);
+  EXPECT_EQ(run.errors, "Fehler: im Verzeichnis " + dir.path() +
+                            "/sealed kann config.dat nicht geschrieben werden (Zugriff "
+                            "verweigert); es wird nichts berechnet, primzahlen.dat und config.dat "
+                            "bleiben unveraendert.\n");
+  EXPECT_EQ(run.output.find("Importiere"), std::string::npos);
+  EXPECT_EQ(read_file("sealed/primzahlen.dat"), primes_text(10));
+  EXPECT_EQ(read_file("sealed/config.dat"), "10\n4000000");
+}
+
+// An answer that never ends is refused after a bounded read.
+TEST(Recovery, AnEndlessAnswerLineIsRefused) {
+  ScratchDirectory dir;
+  write_file("primzahlen.dat", primes_text(4));
+  write_file("config.dat", "4\n4000000");
+  // 400 MB of address space at most, so that reading on without end fails at once
+  // (not where the sanitizers or the emulator need more than that themselves).
+  std::string limit = "ulimit -v 400000;";
+#ifdef ZORVEK_SANITIZED
+  limit = "";
+#endif
+  if (!std::string(ZORVEK_RUNNER).empty()) limit = "";
+  std::string command = "cd '" + dir.path() + "' && " + limit + " timeout 120 " + zorvek_command() +
+                        " </dev/zero >out 2>err";
+  int status = std::system(command.c_str());
+  EXPECT_EQ(WIFEXITED(status) ? WEXITSTATUS(status) : -1, 1);
+  EXPECT_EQ(read_file("err"),
+            "Fehler: die Eingabezeile ist laenger als 256 Zeichen, das ist keine Antwort; "
+            "primzahlen.dat und config.dat bleiben unveraendert.\n");
+  EXPECT_EQ(read_file("primzahlen.dat"), primes_text(4));
+  EXPECT_EQ(read_file("config.dat"), "4\n4000000");
 }
 
 }  // namespace

@@ -49,26 +49,31 @@ TEST(CountFile, MissingIsNoErrorAndWritingGivesTheExactBytes) {
   EXPECT_FALSE(file_exists("config.dat.tmp"));
 }
 
-TEST(EnsureDataFiles, CreatesOnlyWhenThePrimesFileIsMissingOrBlank) {
+TEST(EnsureDataFiles, CreatesOnlyWhenNoListCanBeLost) {
   struct Case {
     const char* primes;  // nullptr: no primes file
-    bool created;
+    const char* count;   // nullptr: no count file
+    enum { kCreated, kUntouched, kFailed } outcome;
   };
-  for (Case c : {Case{nullptr, true}, Case{"", true}, Case{" \n\r\n", true}, Case{"2\n3\n", false},
-                 Case{"abc", false}}) {
+  for (Case c : {Case{nullptr, "9\n9", Case::kCreated}, Case{"", nullptr, Case::kCreated},
+                 Case{" \n\r\n", "0\n50", Case::kCreated}, Case{"", "9\n9", Case::kFailed},
+                 Case{"\n", "x", Case::kFailed}, Case{"2\n3\n", "9\n9", Case::kUntouched},
+                 Case{"abc", "9\n9", Case::kUntouched}}) {
     ScratchDirectory dir;
     if (c.primes) write_file("primzahlen.dat", c.primes);
-    write_file("config.dat", "9\n9");
+    if (c.count) write_file("config.dat", c.count);
     std::ostringstream console;
-    ASSERT_TRUE(ensure_data_files(console).ok());
-    if (c.created) {
-      EXPECT_EQ(console.str(), "\n\nErzeuge Ausgabe- und Config-Datei\n");
-      EXPECT_EQ(read_file("primzahlen.dat"), "2\n3\n5\n7\n");
-      EXPECT_EQ(read_file("config.dat"), "4\n4000000");
+    Status status = ensure_data_files(console);
+    const std::string name = c.primes ? std::string("\"") + c.primes + "\"" : "missing";
+    EXPECT_EQ(status.ok(), c.outcome != Case::kFailed) << name;
+    if (c.outcome == Case::kCreated) {
+      EXPECT_EQ(console.str(), "\n\nErzeuge Ausgabe- und Config-Datei\n") << name;
+      EXPECT_EQ(read_file("primzahlen.dat"), "2\n3\n5\n7\n") << name;
+      EXPECT_EQ(read_file("config.dat"), "4\n4000000") << name;
     } else {
-      EXPECT_EQ(console.str(), "");
-      EXPECT_EQ(read_file("primzahlen.dat"), c.primes);
-      EXPECT_EQ(read_file("config.dat"), "9\n9");
+      EXPECT_EQ(console.str(), "") << name;
+      EXPECT_EQ(read_file("primzahlen.dat"), c.primes) << name;
+      EXPECT_EQ(read_file("config.dat"), c.count) << name;
     }
   }
 }
@@ -108,13 +113,13 @@ TEST(PrimeOutput, CutsTheTailAndSeparatesATornEntry) {
   ScratchDirectory dir;
   write_file("primzahlen.dat", "2\n3\n5\n7\n1");
   PrimeOutput output;
-  ASSERT_TRUE(open_prime_output(output, 8, false).ok());
+  ASSERT_TRUE(open_prime_output(output, 8).ok());
   ASSERT_TRUE(append_prime(output, 11).ok());
   ASSERT_TRUE(close_prime_output(output).ok());
   EXPECT_EQ(read_file("primzahlen.dat"), "2\n3\n5\n7\n11\n");
 
   write_file("primzahlen.dat", "2\n3\n5\n7");
-  ASSERT_TRUE(open_prime_output(output, 7, true).ok());
+  ASSERT_TRUE(open_prime_output(output, 7).ok());
   ASSERT_TRUE(append_prime(output, 11).ok());
   ASSERT_TRUE(append_prime(output, 13).ok());
   ASSERT_TRUE(close_prime_output(output).ok());
@@ -129,7 +134,7 @@ TEST(Import, ReadsTheListAndStopsAtATornInvalidEntry) {
   ImportResult imported = import_primes(primes, 6, console);
   ASSERT_TRUE(imported.status.ok());
   EXPECT_EQ(imported.entries_read, 5u);
-  EXPECT_EQ(imported.keep_size, 11u);
+  EXPECT_EQ(imported.resume_offset, 11u);  // the torn entry is left to what follows the list
   EXPECT_EQ(console.str(), "Importiere Primzahlen:.\n");
   EXPECT_EQ(primes[4], 11u);
 }
@@ -143,7 +148,7 @@ TEST(Import, InvalidEntryNamesLineAndProblem) {
                  Case{"2\n0\n5\n7\n", "Zeile 2: 0 ist keine Primzahl"},
                  Case{"3\n5\n7\n11\n", "Zeile 1: die erste Primzahl muss 2 sein"},
                  Case{"2\n3\n3\n7\n", "Zeile 3: 3 ist nicht groesser als der vorige Eintrag 3"},
-                 Case{"2\n\n\n5\n4\n", "Zeile 5: 4 ist nicht groesser"},
+                 Case{"2\n\n\n3\n2\n", "Zeile 5: 2 ist nicht groesser"},
                  Case{"2\n3\n5\n99999999999\n", "Zeile 4: \"99999999999\" ist groesser"}}) {
     ScratchDirectory dir;
     write_file("primzahlen.dat", c.content);

@@ -1,0 +1,141 @@
+#include "store/prime_sieve.h"
+
+#include <algorithm>
+#include <array>
+#include <cstring>
+
+namespace zorvek {
+namespace {
+
+// The pattern of 7, 11, 13 and 17 repeats every 7 * 11 * 13 * 17 bytes
+// (30 times as many integers): copying it saves striking the four densest primes.
+constexpr std::size_t kPatternBytes = 7 * 11 * 13 * 17;
+
+// The bit of the wheel residue r (prime to 30).
+constexpr unsigned wheel_bit(std::uint32_t r) {
+  for (unsigned j = 0; j < 8; ++j) {
+    if (kWheelResidue[j] == r) return j;
+  }
+  return 8;
+}
+
+const std::vector<std::uint8_t>& pattern() {
+  static const std::vector<std::uint8_t> bytes = [] {
+    std::vector<std::uint8_t> result(kPatternBytes, 0xFF);
+    for (std::uint64_t byte = 0; byte < kPatternBytes; ++byte) {
+      for (unsigned j = 0; j < 8; ++j) {
+        std::uint64_t n = 30 * byte + kWheelResidue[j];
+        if (n % 7 == 0 || n % 11 == 0 || n % 13 == 0 || n % 17 == 0) {
+          result[byte] &= static_cast<std::uint8_t>(~(1u << j));
+        }
+      }
+    }
+    return result;
+  }();
+  return bytes;
+}
+
+Turn turn_of(std::uint32_t p) {
+  Turn turn{};
+  turn.prime = p;
+  for (unsigned c = 0; c < 8; ++c) {
+    turn.offset[c] = p * kWheelResidue[c] / 30;
+    turn.keep[c] = static_cast<std::uint8_t>(~(1u << wheel_bit(p * kWheelResidue[c] % 30)));
+  }
+  return turn;
+}
+
+// The primes from 19 to 65521: every composite below 2^32 has a factor up to 65521.
+std::vector<Turn> sieving_primes() {
+  constexpr std::uint32_t kLimit = 65536;
+  std::vector<bool> composite(kLimit, false);
+  std::vector<Turn> primes;
+  for (std::uint32_t n = 2; n < kLimit; ++n) {
+    if (composite[n]) continue;
+    if (n >= 19) primes.push_back(turn_of(n));
+    for (std::uint32_t m = n * n; m < kLimit; m += n) composite[m] = true;
+  }
+  return primes;
+}
+
+// Strikes the multiples of p in the segment of `size` bytes, from the turn
+// that starts at byte `turn` of the segment on (before it when negative: a
+// turn begun in an earlier segment). Returns where the next turn to finish
+// starts, relative to this segment.
+std::int64_t strike(std::uint8_t* segment, std::int64_t size, const Turn& t, std::int64_t turn) {
+  const std::int64_t p = t.prime;
+  if (turn < 0) {
+    for (unsigned c = 0; c < 8; ++c) {
+      std::int64_t byte = turn + t.offset[c];
+      if (byte >= 0 && byte < size) segment[byte] &= t.keep[c];
+    }
+    if (turn + p > size) return turn;  // it goes on past this segment too
+    turn += p;
+  }
+  for (; turn + p <= size; turn += p) {
+    std::uint8_t* at = segment + turn;
+    at[t.offset[0]] &= t.keep[0];
+    at[t.offset[1]] &= t.keep[1];
+    at[t.offset[2]] &= t.keep[2];
+    at[t.offset[3]] &= t.keep[3];
+    at[t.offset[4]] &= t.keep[4];
+    at[t.offset[5]] &= t.keep[5];
+    at[t.offset[6]] &= t.keep[6];
+    at[t.offset[7]] &= t.keep[7];
+  }
+  if (turn < size) {
+    // The first part of a turn that ends in the next segment.
+    for (unsigned c = 0; c < 8; ++c) {
+      if (turn + t.offset[c] < size) segment[turn + t.offset[c]] &= t.keep[c];
+    }
+  }
+  return turn;
+}
+
+}  // namespace
+
+void start_sieve(PrimeSieve& sieve) {
+  sieve.segment.assign(kSieveSegmentBytes, 0);
+  sieve.first_byte = 0;
+  sieve.sieving_primes = sieving_primes();
+  sieve.next_turn.clear();
+  sieve.sieved = false;
+}
+
+void sieve_next_segment(PrimeSieve& sieve) {
+  if (sieve.sieved) sieve.first_byte += kSieveSegmentBytes;
+  sieve.sieved = true;
+  std::uint8_t* segment = sieve.segment.data();
+  const std::uint64_t first = sieve.first_byte;
+
+  const std::vector<std::uint8_t>& copy = pattern();
+  for (std::size_t at = 0; at < kSieveSegmentBytes;) {
+    std::size_t from = (first + at) % kPatternBytes;
+    std::size_t length = std::min(kPatternBytes - from, kSieveSegmentBytes - at);
+    std::memcpy(segment + at, copy.data() + from, length);
+    at += length;
+  }
+
+  // A prime strikes once its square is in reach, from the turn of the wheel
+  // that holds it; the multiples of p it strikes there below p^2 are struck
+  // by smaller primes anyway.
+  const std::uint64_t end_integer = 30 * (first + kSieveSegmentBytes);
+  while (sieve.next_turn.size() < sieve.sieving_primes.size()) {
+    const std::uint64_t p = sieve.sieving_primes[sieve.next_turn.size()].prime;
+    if (p * p >= end_integer) break;
+    sieve.next_turn.push_back(static_cast<std::uint32_t>(p * (p / 30)));
+  }
+  for (std::size_t i = 0; i < sieve.next_turn.size(); ++i) {
+    const std::int64_t turn = std::int64_t{sieve.next_turn[i]} - static_cast<std::int64_t>(first);
+    const std::int64_t next = strike(segment, kSieveSegmentBytes, sieve.sieving_primes[i], turn);
+    sieve.next_turn[i] = static_cast<std::uint32_t>(next + static_cast<std::int64_t>(first));
+  }
+
+  if (first == 0) {
+    // 1 is no prime; 7 to 29 are, though the pattern struck 7 to 17, and the
+    // first turns of 19, 23 and 29 struck them, as their own multiples.
+    segment[0] = 0xFE;
+  }
+}
+
+}  // namespace zorvek

@@ -1,0 +1,57 @@
+#pragma once
+
+#include <cstddef>
+#include <cstdint>
+#include <vector>
+
+namespace zorvek {
+
+// The primes in ascending order, a segment at a time: a sieve of
+// Eratosthenes on the integers prime to 2, 3 and 5, one byte for each 30
+// integers, bit j standing for 30 * byte + kWheelResidue[j].
+inline constexpr std::uint32_t kWheelResidue[8] = {1, 7, 11, 13, 17, 19, 23, 29};
+
+// Bytes of one segment: 30 times as many integers.
+inline constexpr std::size_t kSieveSegmentBytes = 1 << 16;
+
+// Where the multiples p * (30k + r) of a sieving prime p fall within the
+// turn of the wheel that starts at byte p * k: at byte offset p * r / 30, and
+// at the same bit for every k.
+struct Turn {
+  std::uint32_t prime;
+  std::uint32_t offset[8];
+  std::uint8_t keep[8];  // all bits but that one
+};
+
+struct PrimeSieve {
+  std::vector<std::uint8_t> segment;  // the current segment; set bits are the primes
+  std::uint64_t first_byte = 0;       // byte of the whole sieve at segment[0]
+  // The sieving primes from 19 to 65521 (7 to 17 are in a copied pattern)
+  // and, for each that strikes already, the byte where its next turn of the
+  // wheel begins: p * k for its multiples p * (30k + r), r prime to 30.
+  std::vector<Turn> sieving_primes;
+  std::vector<std::uint32_t> next_turn;
+  bool sieved = false;  // segment holds a result, and the next call moves on
+};
+
+// Prepares sieve for the segments from the start (integers from 0 on).
+void start_sieve(PrimeSieve& sieve);
+
+// Sieves the next segment: after it, the set bits of sieve.segment are the
+// primes among the integers 30 * first_byte to 30 * (first_byte + size) - 1
+// that are prime to 30 (2, 3 and 5 are not in the sieve). Each call moves on
+// by one segment. Exact for every integer below 2^32.
+void sieve_next_segment(PrimeSieve& sieve);
+
+// The integer that bit `bit` (0 to 63) of the 64-bit word at byte offset
+// 8 * k of the segment stands for, less 30 * (first_byte + 8 * k).
+inline constexpr auto kWordBitValue = [] {
+  struct Table {
+    std::uint32_t value[64];
+  } table{};
+  for (unsigned bit = 0; bit < 64; ++bit)
+    table.value[bit] = 30 * (bit / 8) + kWheelResidue[bit % 8];
+  return table;
+}();
+
+}  // namespace zorvek
