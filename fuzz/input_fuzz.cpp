@@ -29,6 +29,13 @@ void require(bool condition) {
   if (!condition) std::abort();
 }
 
+bool is_prime(std::uint64_t n) {
+  for (std::uint64_t d = 2; d * d <= n; ++d) {
+    if (n % d == 0) return false;
+  }
+  return n >= 2;
+}
+
 void write(const char* path, const std::uint8_t* data, std::size_t size) {
   std::ofstream file(path, std::ios::binary | std::ios::trunc);
   file.write(reinterpret_cast<const char*>(data), static_cast<std::streamsize>(size));
@@ -44,11 +51,10 @@ void fuzz_count_file(const std::uint8_t* data, std::size_t size) {
 
 // What loading the list gave, for comparing the line parsers.
 struct Loaded {
-  bool ok;
+  std::string error;  // empty when loaded
   std::string console;
   std::vector<std::uint32_t> primes;
   std::uint64_t keep_size;
-  bool line_end_pending;
   bool operator==(const Loaded&) const = default;
 };
 
@@ -56,9 +62,9 @@ Loaded load(const zorvek::CountFile& count, zorvek::LineParser parser) {
   zorvek::use_line_parser(parser);
   zorvek::StoredList list;
   std::ostringstream console;
-  bool ok = zorvek::load_prime_list(count, list, console).ok();
+  zorvek::Status status = zorvek::load_prime_list(count, list, console);
   std::span<const std::uint32_t> primes = list.primes.entries().first(list.prime_count);
-  return {ok, console.str(), {primes.begin(), primes.end()}, list.keep_size, list.line_end_pending};
+  return {status.error, console.str(), {primes.begin(), primes.end()}, list.keep_size};
 }
 
 // Every parser loads the same list from the same bytes as the plain one, the
@@ -74,11 +80,15 @@ void fuzz_primes_file(const std::uint8_t* data, std::size_t size) {
     if (zorvek::line_parser_supported(parser)) require(load(count, parser) == plain);
   }
   zorvek::use_line_parser(zorvek::fastest_line_parser());
-  if (!plain.ok) return;
+  if (!plain.error.empty()) return;
   require(!plain.primes.empty() && plain.primes.size() <= count.capacity);
-  require(plain.primes[0] == 2);
-  for (std::size_t i = 1; i < plain.primes.size(); ++i)
-    require(plain.primes[i] > plain.primes[i - 1]);
+  // A loaded list is the first primes, in order, none left out.
+  std::uint64_t candidate = 2;
+  for (std::uint32_t entry : plain.primes) {
+    while (!is_prime(candidate)) ++candidate;
+    require(entry == candidate);
+    ++candidate;
+  }
   require(plain.keep_size <= size - 2);
 }
 
