@@ -1,6 +1,6 @@
 // The line parsers of the import, each forced, on the text of the first
-// 4,000,000 primes in memory (LF and CR LF line ends) and on the whole import
-// of that file. Run by run_benchmarks.sh.
+// 4,000,000 primes in memory (LF and CR LF line ends), and the whole import
+// of that file with its proof. Run by run_benchmarks.sh.
 #include <benchmark/benchmark.h>
 
 #include <cstdio>
@@ -61,7 +61,7 @@ void BM_TakeLines(benchmark::State& state, LineParser parser, const char* line_e
   state.SetBytesProcessed(state.iterations() * static_cast<std::int64_t>(text.size()));
 }
 
-void BM_ImportPrimes(benchmark::State& state, LineParser parser) {
+void BM_ImportPrimes(benchmark::State& state, LineParser parser, bool prove_in_parallel) {
   if (!line_parser_supported(parser)) {
     state.SkipWithError("not supported on this processor");
     return;
@@ -80,7 +80,7 @@ void BM_ImportPrimes(benchmark::State& state, LineParser parser) {
   std::vector<std::uint32_t> out(kPrimes);
   for (auto _ : state) {
     std::ostringstream console;
-    ImportResult imported = import_primes(out, kPrimes, console);
+    ImportResult imported = import_primes(out, kPrimes, console, prove_in_parallel);
     if (imported.entries_read != kPrimes) state.SkipWithError("import failed");
   }
   use_line_parser(fastest_line_parser());
@@ -96,8 +96,16 @@ BENCHMARK_CAPTURE(BM_TakeLines, plain_crlf, LineParser::kPlain, "\r\n")
     ->Unit(benchmark::kMillisecond);
 BENCHMARK_CAPTURE(BM_TakeLines, avx512_crlf, LineParser::kAvx512, "\r\n")
     ->Unit(benchmark::kMillisecond);
-BENCHMARK_CAPTURE(BM_ImportPrimes, plain, LineParser::kPlain)->Unit(benchmark::kMillisecond);
-BENCHMARK_CAPTURE(BM_ImportPrimes, avx512, LineParser::kAvx512)->Unit(benchmark::kMillisecond);
+// The whole import, every entry proven: while reading on a second thread, or after it.
+BENCHMARK_CAPTURE(BM_ImportPrimes, plain, LineParser::kPlain, true)
+    ->Unit(benchmark::kMillisecond)
+    ->UseRealTime();
+BENCHMARK_CAPTURE(BM_ImportPrimes, avx512, LineParser::kAvx512, true)
+    ->Unit(benchmark::kMillisecond)
+    ->UseRealTime();
+BENCHMARK_CAPTURE(BM_ImportPrimes, avx512_proof_after, LineParser::kAvx512, false)
+    ->Unit(benchmark::kMillisecond)
+    ->UseRealTime();
 
 }  // namespace
 }  // namespace zorvek

@@ -9,7 +9,8 @@
 # The commands of (a), (b) and (c) take turns, round after round, so that a
 # machine that slows down or speeds up meanwhile affects all alike.
 # With FULL_RANGE=1 it also times a run over the whole 32-bit range: every
-# prime below 2^32 (capacity raised to 203280221), about 2.2 GB of file.
+# prime below 2^32 (capacity raised to 203280221), about 2.2 GB of file, and
+# then the import of that file, every entry proven, beside cat.
 set -euo pipefail
 root=$(cd "$(dirname "$0")/.." && pwd)
 runs=${RUNS:-10}
@@ -139,4 +140,10 @@ if [ "${FULL_RANGE:-0}" = 1 ]; then
     "$zorvek" >/dev/null)
   echo "config.dat: $(tr '\n' ' ' <full/config.dat); last line: $(tail -n 1 full/primzahlen.dat);" \
     "lines: $(wc -l <full/primzahlen.dat)"
+  echo "== Import of all 203280221 primes, every entry proven (answer 0), 5 rounds, warm cache"
+  for round in 1 2 3 4 5; do
+    (cd full && echo 0 | /usr/bin/time -f "import: wall %e s, user %U s, system %S s, peak %M KiB" \
+      "$zorvek" >/dev/null)
+    /usr/bin/time -f "cat:    wall %e s" cat full/primzahlen.dat >/dev/null
+  done
 fi
