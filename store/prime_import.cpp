@@ -84,7 +84,8 @@ ImportResult import_primes(std::span<std::uint32_t> primes, std::uint32_t prime_
   result.file_size = reader.file_size;
 
   ListProof proof;
-  start_proof(proof, primes.data(), prove_in_parallel);
+  // Without entries to read there is nothing to prove alongside.
+  start_proof(proof, primes.data(), prove_in_parallel && prime_count > 0);
   console << "Importiere Primzahlen:" << std::flush;
   ImportProgress progress = start_progress(prime_count);
   std::uint32_t previous = 0;

@@ -94,11 +94,22 @@ std::int64_t strike(std::uint8_t* segment, std::int64_t size, const Turn& t, std
 
 }  // namespace
 
-void start_sieve(PrimeSieve& sieve) {
+void start_sieve(PrimeSieve& sieve, std::uint64_t segment) {
+  static const std::vector<Turn> turns = sieving_primes();
   sieve.segment.assign(kSieveSegmentBytes, 0);
-  sieve.first_byte = 0;
-  sieve.sieving_primes = sieving_primes();
+  sieve.first_byte = segment * kSieveSegmentBytes;
+  sieve.sieving_primes = &turns;
   sieve.next_turn.clear();
+  // Primes whose square lies below this segment's end strike from the turn
+  // that begins at or before its first byte (never the first turn, 1 * p, as
+  // a segment after the first begins above 65536).
+  const std::uint64_t end_integer = 30 * (sieve.first_byte + kSieveSegmentBytes);
+  for (const Turn& turn : turns) {
+    const std::uint64_t p = turn.prime;
+    if (segment == 0 || p * p >= end_integer) break;
+    sieve.next_turn.push_back(
+        static_cast<std::uint32_t>(std::max(p / 30, sieve.first_byte / p) * p));
+  }
   sieve.sieved = false;
 }
 
@@ -120,14 +131,15 @@ void sieve_next_segment(PrimeSieve& sieve) {
   // that holds it; the multiples of p it strikes there below p^2 are struck
   // by smaller primes anyway.
   const std::uint64_t end_integer = 30 * (first + kSieveSegmentBytes);
-  while (sieve.next_turn.size() < sieve.sieving_primes.size()) {
-    const std::uint64_t p = sieve.sieving_primes[sieve.next_turn.size()].prime;
+  const std::vector<Turn>& turns = *sieve.sieving_primes;
+  while (sieve.next_turn.size() < turns.size()) {
+    const std::uint64_t p = turns[sieve.next_turn.size()].prime;
     if (p * p >= end_integer) break;
     sieve.next_turn.push_back(static_cast<std::uint32_t>(p * (p / 30)));
   }
   for (std::size_t i = 0; i < sieve.next_turn.size(); ++i) {
     const std::int64_t turn = std::int64_t{sieve.next_turn[i]} - static_cast<std::int64_t>(first);
-    const std::int64_t next = strike(segment, kSieveSegmentBytes, sieve.sieving_primes[i], turn);
+    const std::int64_t next = strike(segment, kSieveSegmentBytes, turns[i], turn);
     sieve.next_turn[i] = static_cast<std::uint32_t>(next + static_cast<std::int64_t>(first));
   }
 

@@ -26,16 +26,18 @@ struct Turn {
 struct PrimeSieve {
   std::vector<std::uint8_t> segment;  // the current segment; set bits are the primes
   std::uint64_t first_byte = 0;       // byte of the whole sieve at segment[0]
-  // The sieving primes from 19 to 65521 (7 to 17 are in a copied pattern)
-  // and, for each that strikes already, the byte where its next turn of the
-  // wheel begins: p * k for its multiples p * (30k + r), r prime to 30.
-  std::vector<Turn> sieving_primes;
+  // The sieving primes from 19 to 65521 (7 to 17 are in a copied pattern),
+  // shared by all sieves, and for each that strikes already, the byte where
+  // its next turn of the wheel begins: p * k for its multiples p * (30k + r),
+  // r prime to 30.
+  const std::vector<Turn>* sieving_primes = nullptr;
   std::vector<std::uint32_t> next_turn;
   bool sieved = false;  // segment holds a result, and the next call moves on
 };
 
-// Prepares sieve for the segments from the start (integers from 0 on).
-void start_sieve(PrimeSieve& sieve);
+// Prepares sieve for the segments from segment number `segment` on (from the
+// start, integer 0, by default).
+void start_sieve(PrimeSieve& sieve, std::uint64_t segment = 0);
 
 // Sieves the next segment: after it, the set bits of sieve.segment are the
 // primes among the integers 30 * first_byte to 30 * (first_byte + size) - 1

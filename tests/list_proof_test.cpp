@@ -77,7 +77,7 @@ Outcome prove(const std::vector<std::uint32_t>& list, bool in_parallel) {
 }
 
 TEST(ListProof, NamesTheFirstEntryThatIsNotThePrimeAtItsPlace) {
-  const std::vector<std::uint32_t> primes = sieve_primes(4000000);
+  const std::vector<std::uint32_t> primes = sieve_primes(5000000);  // 348,513 primes
   // A segment of the sieve covers 30 * kSieveSegmentBytes integers.
   const std::uint64_t segment_end = 30 * kSieveSegmentBytes;
   std::size_t last_below = 0;  // the last prime of the first segment
@@ -94,6 +94,12 @@ TEST(ListProof, NamesTheFirstEntryThatIsNotThePrimeAtItsPlace) {
   auto with = [&](std::size_t count, std::size_t at, std::uint32_t value) {
     std::vector<std::uint32_t> list = first(count);
     list[at] = value;
+    return list;
+  };
+  auto with2 = [&](std::size_t count, std::size_t at, std::uint32_t value, std::size_t at2,
+                   std::uint32_t value2) {
+    std::vector<std::uint32_t> list = with(count, at, value);
+    list[at2] = value2;
     return list;
   };
   struct Case {
@@ -114,11 +120,15 @@ TEST(ListProof, NamesTheFirstEntryThatIsNotThePrimeAtItsPlace) {
            Case{"3 first", {3, 5}, 0, "die Primzahl 2 fehlt vor 3"},
            Case{"13 left out", {2, 3, 5, 7, 11, 17}, 5, "die Primzahl 13 fehlt vor 17"},
            Case{"9 before 11", {2, 3, 5, 7, 9, 11}, 4, "9 ist keine Primzahl, erwartet wurde 11"},
-           Case{"9 last", {2, 3, 5, 7, 9}, 4, "9 ist keine Primzahl"},
+           Case{"9 last", {2, 3, 5, 7, 9}, 4, "9 ist keine Primzahl, erwartet wurde 11"},
            Case{"49 last",
                 {2, 3, 5, 7, 11, 13, 17, 19, 23, 29, 31, 37, 41, 43, 47, 49},
                 15,
-                "49 ist keine Primzahl"},
+                "49 ist keine Primzahl, erwartet wurde 53"},
+           Case{"past the last prime below 2^32",
+                {2, 3, 4294967291u, 4294967295u},
+                2,
+                "die Primzahl 5 fehlt vor 4294967291"},
            Case{"the last of a segment left out", without(last_below + 3, last_below),
                 static_cast<std::uint32_t>(last_below),
                 "die Primzahl " + std::to_string(primes[last_below]) + " fehlt vor " + at_end},
@@ -128,7 +138,14 @@ TEST(ListProof, NamesTheFirstEntryThatIsNotThePrimeAtItsPlace) {
            Case{"a composite after the last of a segment",
                 with(last_below + 2, last_below + 1, static_cast<std::uint32_t>(segment_end + 1)),
                 static_cast<std::uint32_t>(last_below + 1),
-                std::to_string(segment_end + 1) + " ist keine Primzahl"},
+                std::to_string(segment_end + 1) + " ist keine Primzahl, erwartet wurde " + at_end},
+           // Several segments: the last ones are proven from the top down, and
+           // of two faults the one further up the list is named.
+           Case{"a fault in the last segment", with(290000, 289990, primes[289990] + 2), 289990,
+                std::to_string(primes[289990] + 2) + " ist keine Primzahl, erwartet wurde " +
+                    std::to_string(primes[289990])},
+           Case{"two faults", with2(290000, 20, 74, 289990, primes[289990] + 2), 20,
+                "74 ist keine Primzahl, erwartet wurde 73"},
            Case{"deep inside, raised by one", with(200000, 150000, primes[150000] + 1), 150000,
                 std::to_string(primes[150000] + 1) + " ist keine Primzahl, erwartet wurde " +
                     std::to_string(primes[150000])},
