@@ -124,7 +124,8 @@ void prove_from_bottom(ListProof& proof) {
     if (index == seen.count || !take_from_bottom(proof, segment)) return;
     // Up to the last entry once the list is complete; the whole segment before.
     const std::uint64_t limit = seen.complete ? entries[seen.count - 1] : end - 1;
-    sieve_next_segment(sieve);
+    // The list's last segment is sieved only as far as its last entry.
+    sieve_next_segment(sieve, segment_bytes_up_to(segment * kSieveSegmentBytes, limit));
     if (!check_segment(sieve, entries, seen.count, limit, index)) return record_fault(proof, index);
     if (seen.complete && limit < end) return;
   }
@@ -144,7 +145,7 @@ void prove_from_top(ListProof& proof, std::uint32_t count) {
       proof.taken_from_top = segment;
     }
     start_sieve(sieve, segment);
-    sieve_next_segment(sieve);
+    sieve_next_segment(sieve, segment_bytes_up_to(segment * kSieveSegmentBytes, last_entry));
     const std::uint64_t first = segment * kSegmentIntegers;
     auto index =
         static_cast<std::uint32_t>(std::lower_bound(entries, entries + count, first) - entries);

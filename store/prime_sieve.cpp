@@ -113,16 +113,16 @@ void start_sieve(PrimeSieve& sieve, std::uint64_t segment) {
   sieve.sieved = false;
 }
 
-void sieve_next_segment(PrimeSieve& sieve) {
+void sieve_next_segment(PrimeSieve& sieve, std::size_t bytes) {
   if (sieve.sieved) sieve.first_byte += kSieveSegmentBytes;
   sieve.sieved = true;
   std::uint8_t* segment = sieve.segment.data();
   const std::uint64_t first = sieve.first_byte;
 
   const std::vector<std::uint8_t>& copy = pattern();
-  for (std::size_t at = 0; at < kSieveSegmentBytes;) {
+  for (std::size_t at = 0; at < bytes;) {
     std::size_t from = (first + at) % kPatternBytes;
-    std::size_t length = std::min(kPatternBytes - from, kSieveSegmentBytes - at);
+    std::size_t length = std::min(kPatternBytes - from, bytes - at);
     std::memcpy(segment + at, copy.data() + from, length);
     at += length;
   }
@@ -130,7 +130,7 @@ void sieve_next_segment(PrimeSieve& sieve) {
   // A prime strikes once its square is in reach, from the turn of the wheel
   // that holds it; the multiples of p it strikes there below p^2 are struck
   // by smaller primes anyway.
-  const std::uint64_t end_integer = 30 * (first + kSieveSegmentBytes);
+  const std::uint64_t end_integer = 30 * (first + bytes);
   const std::vector<Turn>& turns = *sieve.sieving_primes;
   while (sieve.next_turn.size() < turns.size()) {
     const std::uint64_t p = turns[sieve.next_turn.size()].prime;
@@ -139,7 +139,7 @@ void sieve_next_segment(PrimeSieve& sieve) {
   }
   for (std::size_t i = 0; i < sieve.next_turn.size(); ++i) {
     const std::int64_t turn = std::int64_t{sieve.next_turn[i]} - static_cast<std::int64_t>(first);
-    const std::int64_t next = strike(segment, kSieveSegmentBytes, turns[i], turn);
+    const std::int64_t next = strike(segment, static_cast<std::int64_t>(bytes), turns[i], turn);
     sieve.next_turn[i] = static_cast<std::uint32_t>(next + static_cast<std::int64_t>(first));
   }
 

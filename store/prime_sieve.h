@@ -39,11 +39,21 @@ struct PrimeSieve {
 // start, integer 0, by default).
 void start_sieve(PrimeSieve& sieve, std::uint64_t segment = 0);
 
-// Sieves the next segment: after it, the set bits of sieve.segment are the
-// primes among the integers 30 * first_byte to 30 * (first_byte + size) - 1
-// that are prime to 30 (2, 3 and 5 are not in the sieve). Each call moves on
-// by one segment. Exact for every integer below 2^32.
-void sieve_next_segment(PrimeSieve& sieve);
+// Sieves the next segment: after it, the set bits of the first `bytes` bytes
+// of sieve.segment are the primes among the integers 30 * first_byte to
+// 30 * (first_byte + bytes) - 1 that are prime to 30 (2, 3 and 5 are not in
+// the sieve); the bytes after them are undefined. Each call moves on by one
+// segment; after a partial one (bytes below the segment's size) the sieve
+// cannot go on. Exact for every integer below 2^32.
+void sieve_next_segment(PrimeSieve& sieve, std::size_t bytes = kSieveSegmentBytes);
+
+// The bytes of the segment that starts at first_byte needed to sieve up to
+// and including the integer limit: whole words, at most a segment.
+constexpr std::size_t segment_bytes_up_to(std::uint64_t first_byte, std::uint64_t limit) {
+  std::uint64_t needed = limit / 30 + 1 - first_byte;
+  needed = (needed + 7) / 8 * 8;
+  return needed < kSieveSegmentBytes ? static_cast<std::size_t>(needed) : kSieveSegmentBytes;
+}
 
 // The integer that bit `bit` (0 to 63) of the 64-bit word at byte offset
 // 8 * k of the segment stands for, less 30 * (first_byte + 8 * k).
