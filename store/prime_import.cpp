@@ -92,6 +92,7 @@ ImportResult import_primes(std::span<std::uint32_t> primes, std::uint32_t prime_
   std::uint32_t published = 0;
   Entry entry;
   bool found = false;
+  bool stopped_at_entry = false;  // the reading ended before an entry it left
   Status parse_status;
   while (result.entries_read < prime_count) {
     if (result.entries_read - published >= kPublishEvery) {
@@ -122,6 +123,7 @@ ImportResult import_primes(std::span<std::uint32_t> primes, std::uint32_t prime_
       if (entry.complete) parse_status = primes_file_error(entry.line, problem);
       result.resume_offset = entry.offset;
       result.resume_line = entry.line;
+      stopped_at_entry = true;
       break;
     }
     primes[result.entries_read] = value;
@@ -129,7 +131,7 @@ ImportResult import_primes(std::span<std::uint32_t> primes, std::uint32_t prime_
     if (take_progress_mark(progress, result.entries_read)) console << '.' << std::flush;
     ++result.entries_read;
   }
-  if (result.resume_offset == 0) {
+  if (!stopped_at_entry) {
     result.resume_offset = reader.buffer_offset + reader.begin;
     result.resume_line = reader.line;
   }

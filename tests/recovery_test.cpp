@@ -119,6 +119,11 @@ std::vector<DamagedState> damaged_states() {
        "2\r\n3\r\n5\r\n7\r\n11\r\n" +
            primes_text(20).substr(std::string("2\n3\n5\n7\n11\n").size()),
        "20\n4000000"},
+      {"a torn first line that is no start of 2", "1", "1\n4000000", "5\n", 1,
+       "primzahlen.dat, Zeile 1: erwartet wurde die naechste Primzahl 2, gefunden \"1\"", "1",
+       "1\n4000000"},
+      {"a torn first line that is a whole 2", "2", "1\n4000000", "3\n", 0, "(Stand: 1)",
+       "2\n3\n5\n", "3\n4000000"},
       {"last line ends in a blank", "2\n3\n5\n7 ", "4\n4000000", "6\n", 0, "(Stand: 4)",
        "2\n3\n5\n7 \n11\n13\n", "6\n4000000"},
       {"largest capacity costs nothing up front", "2\n3\n5\n7\n", "4\n4294967295", "6\n", 0,
