@@ -23,6 +23,15 @@ int report_failure(const Status& status) {
   return 1;
 }
 
+// Running out of memory is told without taking any more of it.
+int report_out_of_memory() {
+  std::cout << std::flush;
+  std::cerr << "Fehler: nicht genug Speicher; der Lauf endet hier, jede schon gefundene Primzahl "
+               "steht in primzahlen.dat."
+            << std::endl;
+  return 1;
+}
+
 void print_run_texts(std::ostream& console) {
   console << std::endl << "Ergebnisse werden nicht dargestellt, sondern" << std::endl;
   console << "in Datei: primzahlen.dat ausgegeben." << std::endl << std::endl;
@@ -73,7 +82,7 @@ int run_phases() {
   if (count.missing || count.content != count_file_text(prime_count, list.capacity)) {
     saved = write_count_file(prime_count, list.capacity);
   }
-  int exit_status = 0;
+  int exit_status = run.end == RunEnd::kOutOfMemory ? report_out_of_memory() : 0;
   for (const Status* status : {&run.status, &closed, &saved}) {
     if (!status->ok()) exit_status = report_failure(*status);
   }
@@ -92,9 +101,7 @@ int run_program() {
     return run_phases();
   } catch (const std::bad_alloc&) {
     // Every prime found is in the file before it is counted: the next run goes on from there.
-    return report_failure(failure(
-        "Fehler: nicht genug Speicher; der Lauf endet hier, was in primzahlen.dat steht, bleibt "
-        "erhalten."));
+    return report_out_of_memory();
   }
 }
 

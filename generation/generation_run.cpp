@@ -3,7 +3,6 @@
 #include <algorithm>
 #include <cassert>
 #include <new>
-#include <string>
 
 #include "generation/prime_search.h"
 #include "store/prime_array.h"
@@ -26,9 +25,7 @@ RunResult extend_primes(std::span<std::uint32_t> primes, std::uint32_t& prime_co
         },
         /*decide_ahead=*/true);
   } catch (const std::bad_alloc&) {
-    return {RunEnd::kFailed,
-            failure("Fehler: nicht genug Speicher, um weiterzurechnen; die " +
-                    std::to_string(prime_count) + " Primzahlen bis hierher sind gespeichert.")};
+    return {RunEnd::kOutOfMemory, {}};
   }
   if (end == SearchEnd::kStopped) return {RunEnd::kFailed, write_status};
   if (prime_count >= target_count) return {RunEnd::kTargetReached, {}};

@@ -13,8 +13,8 @@ enum class RunEnd {
   kTargetReached,
   kCapacityReached,
   kRangeExhausted,  // every prime below 2^32 is in the list
-  kFailed,          // a write failed or memory ran out: status says why; prime_count
-                    // matches the file
+  kFailed,          // a write failed: status says why; prime_count matches the file
+  kOutOfMemory,     // memory ran out: prime_count matches the file
 };
 
 struct RunResult {
@@ -27,8 +27,9 @@ struct RunResult {
 // each candidate, so a target not above prime_count writes nothing). A full
 // array ends the run as the capacity does. Each prime found is written to
 // prime_output before it is counted, so when the run fails (a write fails, or
-// memory runs out) the file holds exactly the primes counted. With
-// prime_count 0 it does nothing.
+// memory runs out) the file holds exactly the primes counted. Running out of
+// memory allocates nothing more on the way out. With prime_count 0 it does
+// nothing.
 // Requires prime_count <= primes.size().
 RunResult extend_primes(std::span<std::uint32_t> primes, std::uint32_t& prime_count,
                         std::uint32_t capacity, std::uint32_t target_count,

@@ -18,13 +18,14 @@
 
 namespace {
 
-// Allocations left before every further one fails; negative: no limit.
-std::atomic<long> allocations_left{-1};
+// While limited, the allocations left before every further one fails.
+std::atomic<bool> limited{false};
+std::atomic<long> allocations_left{0};
 
 }  // namespace
 
 void* operator new(std::size_t size) {
-  if (allocations_left.load() >= 0 && allocations_left.fetch_sub(1) <= 0) throw std::bad_alloc();
+  if (limited.load() && allocations_left.fetch_sub(1) <= 0) throw std::bad_alloc();
   if (void* memory = std::malloc(size > 0 ? size : 1)) return memory;
   throw std::bad_alloc();
 }
@@ -36,16 +37,21 @@ namespace {
 
 // Lets `allowed` more allocations succeed, then fails all the rest until disarmed.
 struct FailingAllocations {
-  explicit FailingAllocations(long allowed) { allocations_left = allowed; }
-  ~FailingAllocations() { allocations_left = -1; }
+  explicit FailingAllocations(long allowed) {
+    allocations_left = allowed;
+    limited = true;
+  }
+  ~FailingAllocations() { limited = false; }
 };
 
-TEST(OutOfMemory, AGenerationRunEndsWithAMessageAndTheFileInStepAtAnyAllocation) {
+TEST(OutOfMemory, AGenerationRunEndsWithTheFileInStepAtAnyAllocation) {
   const std::vector<std::uint32_t> known = sieve_primes(65538);  // up to 65537: blocks follow
   const std::uint32_t target = 100000;  // nine blocks of candidates after 65537
+  // Memory runs out at the first allocation, then the second, and so on,
+  // until a run needs no more than it is allowed.
   int failed = 0;
-  int completed = 0;
-  for (long allowed = 0; allowed < 24; ++allowed) {
+  bool completed = false;
+  for (long allowed = 0; !completed && allowed < 1000; ++allowed) {
     ScratchDirectory dir;
     std::vector<std::uint32_t> primes(target);
     std::copy(known.begin(), known.end(), primes.begin());
@@ -58,11 +64,10 @@ TEST(OutOfMemory, AGenerationRunEndsWithAMessageAndTheFileInStepAtAnyAllocation)
       run = extend_primes(primes, count, target, target, output);
     }
     ASSERT_TRUE(close_prime_output(output).ok());
-    if (run.end == RunEnd::kFailed) {
+    if (run.end == RunEnd::kOutOfMemory) {
       ++failed;
-      EXPECT_NE(run.status.error.find("nicht genug Speicher"), std::string::npos) << allowed;
     } else {
-      ++completed;
+      completed = true;
       EXPECT_EQ(run.end, RunEnd::kTargetReached) << allowed;
     }
     // The file holds exactly the primes counted, whenever the run ended.
@@ -70,9 +75,8 @@ TEST(OutOfMemory, AGenerationRunEndsWithAMessageAndTheFileInStepAtAnyAllocation)
     EXPECT_TRUE(read_file("primzahlen.dat") == all.substr(primes_text(known.size()).size()))
         << allowed << ": " << count;
   }
-  // Allocations ran out at every moment up to the last one a run needs.
-  EXPECT_GT(failed, 10);
-  EXPECT_GT(completed, 0);
+  EXPECT_TRUE(completed);
+  EXPECT_GT(failed, 10);  // the deciding thread, its blocks, the writing thread's
 }
 
 TEST(OutOfMemory, AnImportEndsWithBadAllocAndNothingElseAtAnyAllocation) {
