@@ -8,6 +8,7 @@
 #include "store/entry_reader.h"
 #include "store/number_text.h"
 #include "store/prime_import.h"
+#include "store/prime_sieve.h"
 
 namespace zorvek {
 namespace {
@@ -75,11 +76,20 @@ Adoption adopt_surplus(std::span<std::uint32_t> primes, std::uint32_t& prime_cou
     ++result.adopted;
     return true;
   });
-  if (!result.status.ok()) return result;
-  if (differs_from != 0) {
-    judge_rest(differs_from);
-  } else if (end == SearchEnd::kRangeExhausted && read_entry()) {
-    judge_rest(0);
+  if (!result.status.ok() || end == SearchEnd::kStopped) {
+    if (differs_from != 0) judge_rest(differs_from);
+    return result;
+  }
+  // The array is full: what follows is kept, but only if it too is the next
+  // primes, then at most what a write cut short leaves (which is cut).
+  PrimeStream next;
+  start_prime_stream(next, primes[prime_count - 1]);
+  while (read_entry()) {
+    const std::uint32_t expected = next_prime(next);
+    if (expected == 0 || !entry_is(entry, expected)) {
+      judge_rest(expected);
+      break;
+    }
   }
   return result;
 }

@@ -21,8 +21,9 @@ struct Adoption {
 // (with prime_count 0 the first must be 2). What follows the adopted entries
 // must be what a write cut short leaves (is_cut_short_tail); it is cut off.
 // Anything else fails, naming the line and what was expected. When the limit
-// ends the adoption, the rest is kept unread, since nothing will be appended.
-// Nothing is stored past the end of primes, whatever the limit.
+// ends the adoption, what follows is checked the same way but kept, since
+// nothing will be appended. Nothing is stored past the end of primes,
+// whatever the limit.
 // Requires prime_count <= primes.size() and the list proven.
 Adoption adopt_surplus(std::span<std::uint32_t> primes, std::uint32_t& prime_count,
                        std::uint32_t limit, std::uint64_t offset, std::uint64_t line);

@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <array>
+#include <bit>
 #include <cstring>
 
 namespace zorvek {
@@ -100,9 +101,10 @@ void start_sieve(PrimeSieve& sieve, std::uint64_t segment) {
   sieve.first_byte = segment * kSieveSegmentBytes;
   sieve.sieving_primes = &turns;
   sieve.next_turn.clear();
-  // Primes whose square lies below this segment's end strike from the turn
-  // that begins at or before its first byte (never the first turn, 1 * p, as
-  // a segment after the first begins above 65536).
+  // Primes whose square lies below this segment's end strike from their
+  // first turn (p / 30) or, when that began before this segment, from the
+  // turn that begins at or just before its first byte; never from turn 0,
+  // whose 1 * p is p itself, as a segment after the first begins above 65536.
   const std::uint64_t end_integer = 30 * (sieve.first_byte + kSieveSegmentBytes);
   for (const Turn& turn : turns) {
     const std::uint64_t p = turn.prime;
@@ -147,6 +149,38 @@ void sieve_next_segment(PrimeSieve& sieve, std::size_t bytes) {
     // 1 is no prime; 7 to 29 are, though the pattern struck 7 to 17, and the
     // first turns of 19, 23 and 29 struck them, as their own multiples.
     segment[0] = 0xFE;
+  }
+}
+
+void start_prime_stream(PrimeStream& stream, std::uint32_t after) {
+  stream.last = after;
+  start_sieve(stream.sieve, (std::uint64_t{after} + 1) / (30 * kSieveSegmentBytes));
+  sieve_next_segment(stream.sieve);
+  stream.word_start = 0;
+  std::memcpy(&stream.bits, stream.sieve.segment.data(), sizeof stream.bits);
+}
+
+std::uint32_t next_prime(PrimeStream& stream) {
+  // 2, 3 and 5 lie outside the wheel of the sieve.
+  for (std::uint32_t prime : {2u, 3u, 5u}) {
+    if (prime > stream.last) return static_cast<std::uint32_t>(stream.last = prime);
+  }
+  for (;;) {
+    while (stream.bits == 0) {
+      stream.word_start += 8;
+      if (stream.word_start == kSieveSegmentBytes) {
+        if (30 * (stream.sieve.first_byte + kSieveSegmentBytes) > UINT32_MAX) return 0;
+        sieve_next_segment(stream.sieve);
+        stream.word_start = 0;
+      }
+      std::memcpy(&stream.bits, stream.sieve.segment.data() + stream.word_start,
+                  sizeof stream.bits);
+    }
+    const std::uint64_t prime = 30 * (stream.sieve.first_byte + stream.word_start) +
+                                kWordBitValue.value[std::countr_zero(stream.bits)];
+    stream.bits &= stream.bits - 1;
+    if (prime > UINT32_MAX) return 0;
+    if (prime > stream.last) return static_cast<std::uint32_t>(stream.last = prime);
   }
 }
 

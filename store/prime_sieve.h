@@ -66,4 +66,18 @@ inline constexpr auto kWordBitValue = [] {
   return table;
 }();
 
+// The primes above a start, one at a time, in ascending order.
+struct PrimeStream {
+  PrimeSieve sieve;
+  std::uint64_t last = 0;      // the last prime handed out, or the start
+  std::size_t word_start = 0;  // where the current word of the segment begins
+  std::uint64_t bits = 0;      // the primes of the current word not yet handed out
+};
+
+// Starts stream with the primes above `after`.
+void start_prime_stream(PrimeStream& stream, std::uint32_t after);
+
+// The next prime, or 0 when no prime is left below 2^32.
+std::uint32_t next_prime(PrimeStream& stream);
+
 }  // namespace zorvek

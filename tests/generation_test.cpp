@@ -5,6 +5,7 @@
 #include <vector>
 
 #include "generation/generation_run.h"
+#include "generation/surplus_adoption.h"
 #include "generation/trial_division.h"
 #include "store/prime_output.h"
 #include "tests/test_support.h"
@@ -130,6 +131,46 @@ TEST(ExtendPrimes, NeverWritesPastTheArrayWhateverTheCapacity) {
     EXPECT_EQ(count, length) << known.size();
     EXPECT_EQ(run.end, RunEnd::kCapacityReached) << known.size();
     EXPECT_EQ(std::count(memory.begin() + length, memory.end(), kGuard), 8) << known.size();
+  }
+}
+
+// With the array full, what follows the list is only checked: the next primes
+// are kept, and nothing may follow the last prime below 2^32 but what a write
+// cut short leaves.
+TEST(SurplusAdoption, WhatFollowsAFullArrayIsCheckedAndKept) {
+  struct Case {
+    const char* name;
+    std::string after;  // the file after the list
+    bool ok;
+    std::uint64_t kept;  // bytes of `after` kept
+  };
+  for (const Case& c : {Case{"the next prime", "4294967291\n", true, 11},
+                        Case{"a torn next prime", "42949", true, 0},
+                        Case{"zero bytes", std::string(5, '\0'), true, 0},
+                        Case{"past the last prime", "4294967291\n4294967293\n", false, 0},
+                        Case{"a wrong prime", "4294967231\n", false, 0}}) {
+    ScratchDirectory dir;
+    // Only the list's last entry matters once the array is full.
+    std::vector<std::uint32_t> primes = {2, 3, 5, 4294967279u};
+    const std::string list = "2\n3\n5\n4294967279\n";
+    write_file("primzahlen.dat", list + c.after);
+    std::uint32_t count = 4;
+    Adoption adoption = adopt_surplus(primes, count, 4, list.size(), 5);
+    EXPECT_EQ(adoption.status.ok(), c.ok) << c.name << ": " << adoption.status.error;
+    EXPECT_EQ(count, 4u) << c.name;
+    if (c.ok) {
+      EXPECT_EQ(adoption.keep_size, list.size() + c.kept) << c.name;
+    } else if (c.after.size() > 12) {
+      EXPECT_NE(adoption.status.error.find(
+                    "Zeile 6: nach 4294967291 folgt keine Primzahl mehr, gefunden \"4294967293\""),
+                std::string::npos)
+          << adoption.status.error;
+    } else {
+      EXPECT_NE(adoption.status.error.find("Zeile 5: erwartet wurde die naechste Primzahl "
+                                           "4294967291, gefunden \"4294967231\""),
+                std::string::npos)
+          << adoption.status.error;
+    }
   }
 }
 

@@ -5,6 +5,7 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <bit>
 #include <cstring>
 #include <string>
@@ -55,6 +56,27 @@ TEST(PrimeSieve, FindsEveryPrimeBelow2To32) {
   });
   EXPECT_EQ(count, 203280221u);
   EXPECT_EQ(largest, 4294967291u);
+}
+
+TEST(PrimeStream, HandsOutThePrimesAboveAnyStart) {
+  const std::vector<std::uint32_t> primes = sieve_primes(4000000);
+  const std::uint32_t segment_end = 30 * kSieveSegmentBytes;
+  for (std::uint32_t after : {0u, 1u, 2u, 4u, 5u, 6u, 7u, 28u, 29u, segment_end - 31,
+                              segment_end - 1, segment_end, 2 * segment_end + 13}) {
+    PrimeStream stream;
+    start_prime_stream(stream, after);
+    auto expected = std::upper_bound(primes.begin(), primes.end(), after);
+    for (int i = 0; i < 1000; ++i, ++expected) {
+      ASSERT_EQ(next_prime(stream), *expected) << after << " + " << i;
+    }
+  }
+  // The last primes below 2^32, and then none.
+  PrimeStream stream;
+  start_prime_stream(stream, 4294967279u);
+  EXPECT_EQ(next_prime(stream), 4294967291u);
+  EXPECT_EQ(next_prime(stream), 0u);
+  start_prime_stream(stream, 4294967291u);
+  EXPECT_EQ(next_prime(stream), 0u);
 }
 
 struct Outcome {
@@ -140,7 +162,7 @@ TEST(ListProof, NamesTheFirstEntryThatIsNotThePrimeAtItsPlace) {
                 static_cast<std::uint32_t>(last_below + 1),
                 std::to_string(segment_end + 1) + " ist keine Primzahl, erwartet wurde " + at_end},
            // Several segments: the last ones are proven from the top down, and
-           // of two faults the one further up the list is named.
+           // of two faults the one with the lower index is named.
            Case{"a fault in the last segment", with(290000, 289990, primes[289990] + 2), 289990,
                 std::to_string(primes[289990] + 2) + " ist keine Primzahl, erwartet wurde " +
                     std::to_string(primes[289990])},
