@@ -48,7 +48,16 @@ Status ensure_data_files(std::ostream& console) {
   bool has_content = false;
   if (Status status = primes_file_has_content(missing, has_content); !status.ok()) return status;
   if (has_content) return {};
-  if (!missing) {
+  if (missing) {
+    // The count file is replaced whatever it holds, but not when it is no
+    // regular file (a link to a disk not mounted, say).
+    int fd = -1;
+    bool count_missing = false;
+    if (Status status = open_data_file(kCountFile, O_RDONLY, fd, count_missing); !status.ok()) {
+      return status;
+    }
+    if (!count_missing) ::close(fd);
+  } else {
     // An empty list is started anew only when the count file names none.
     CountFile count;
     if (Status status = read_count_file(count); !status.ok()) return status;

@@ -18,8 +18,8 @@ inline constexpr std::uint32_t kDefaultCapacity = 4000000;
 // primes file with 2, 3, 5, 7 and the count file with 4 and 4000000,
 // replacing any count file there. Otherwise touches nothing. Fails when the
 // primes file holds no number while the count file names primes (they would
-// be lost), when it is no regular file or cannot be read, or when a file
-// cannot be written.
+// be lost), when either file is there but no regular file, when the primes
+// file cannot be read, or when a file cannot be written.
 Status ensure_data_files(std::ostream& console);
 
 // Whether the count file can be replaced in the current directory, found by

@@ -46,7 +46,7 @@ namespace {
 constexpr std::uint32_t kPublishEvery = 4096;
 
 // The line of the entry at index, found by reading the file again: only to
-// name the place of a fault the proof found.
+// name the place of a fault the proof found. 0 when the file cannot be read again.
 std::uint64_t line_of_entry(std::uint32_t index) {
   EntryReader reader;
   if (!open_entry_reader(reader, kPrimesFile).ok()) return 0;
@@ -140,7 +140,10 @@ ImportResult import_primes(std::span<std::uint32_t> primes, std::uint32_t prime_
   // reading.
   finish_proof(proof, result.entries_read);
   if (!proof.fault.empty()) {
-    result.status = primes_file_error(line_of_entry(proof.fault_index), proof.fault);
+    const std::uint64_t line = line_of_entry(proof.fault_index);
+    result.status = line > 0
+                        ? primes_file_error(line, proof.fault)
+                        : failure(std::string("Fehler in ") + kPrimesFile + ": " + proof.fault);
   } else {
     result.status = parse_status;
   }

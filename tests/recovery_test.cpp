@@ -59,6 +59,13 @@ std::vector<DamagedState> damaged_states() {
        "2\n3\n5\n7\n11\n13\n19\n23\n", "4\n4000000"},
       {"surplus beyond the capacity is kept", ten, "4\n6", "8\n", 0,
        "Kapazitaet erreicht: die Liste ist mit 6 Primzahlen voll", ten, "6\n6"},
+      {"surplus beyond the capacity with a torn line", ten + "3", "4\n6", "8\n", 0,
+       "Hinweis: 2 Primzahlen eines abgebrochenen Laufs aus primzahlen.dat uebernommen; 1 Bytes "
+       "am Ende von primzahlen.dat werden abgeschnitten.\n",
+       ten, "6\n6"},
+      {"other lines beyond the capacity", primes_text(6) + "xyz\n", "6\n6", "6\n", 1,
+       "primzahlen.dat, Zeile 7: erwartet wurde die naechste Primzahl 17, gefunden \"xyz\"",
+       primes_text(6) + "xyz\n", "6\n6"},
       {"torn but valid last entry", "2\n3\n5\n7", "4\n4000000", "6\n", 0, "(Stand: 4)",
        "2\n3\n5\n7\n11\n13\n", "6\n4000000"},
       {"answer at the count keeps a torn surplus", ten + "3", "10\n4000000", "10\n", 0,
@@ -316,6 +323,10 @@ TEST(Recovery, DataFilesThatAreNoRegularFilesAreRefused) {
              "ln -s /zorvek-nicht-eingehaengt/primzahlen.dat primzahlen.dat",
              "Fehler: primzahlen.dat ist ein symbolischer Verweis auf "
              "\"/zorvek-nicht-eingehaengt/primzahlen.dat\", das es nicht gibt"},
+        Case{"count file is a link to nothing while the primes file is missing", "config.dat",
+             "ln -s /zorvek-nicht-eingehaengt/config.dat config.dat && rm primzahlen.dat",
+             "Fehler: config.dat ist ein symbolischer Verweis auf "
+             "\"/zorvek-nicht-eingehaengt/config.dat\", das es nicht gibt"},
         Case{"count file is a link to nothing", "config.dat",
              "ln -s /zorvek-nicht-eingehaengt/config.dat config.dat",
              "Fehler: config.dat ist ein symbolischer Verweis auf "
@@ -335,6 +346,8 @@ TEST(Recovery, DataFilesThatAreNoRegularFilesAreRefused) {
     EXPECT_FALSE(S_ISREG(info.st_mode)) << c.name;  // still what it was
     if (std::string(c.special) == "primzahlen.dat") {
       EXPECT_EQ(read_file("config.dat"), "1000\n203280221") << c.name;
+    } else if (std::string(c.make).find("rm primzahlen.dat") != std::string::npos) {
+      EXPECT_FALSE(file_exists("primzahlen.dat")) << c.name;  // not created either
     } else {
       EXPECT_EQ(read_file("primzahlen.dat"), primes_text(10)) << c.name;
     }
