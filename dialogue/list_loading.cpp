@@ -16,7 +16,8 @@ void print_notice(std::ostream& console, const std::string& text) {
 
 }  // namespace
 
-Status load_prime_list(const CountFile& count, StoredList& list, std::ostream& console) {
+Status load_prime_list(const CountFile& count, StoredList& list, std::ostream& console,
+                       bool prove_in_parallel) {
   // Without a count file, every valid prime in the file is taken, up to all there are.
   std::uint32_t listed = count.missing ? 0 : count.prime_count;
   std::uint32_t limit = count.missing ? kPrimesBelow2To32 : array_entries(count.capacity);
@@ -27,7 +28,7 @@ Status load_prime_list(const CountFile& count, StoredList& list, std::ostream& c
   }
 
   list.import_start = std::time(nullptr);
-  ImportResult imported = import_primes(list.primes.entries(), listed, console);
+  ImportResult imported = import_primes(list.primes.entries(), listed, console, prove_in_parallel);
   if (!imported.status.ok()) return imported.status;
   list.prime_count = imported.entries_read;
   Adoption adoption = adopt_surplus(list.primes.entries(), list.prime_count, limit,

@@ -28,6 +28,9 @@ struct StoredList {
 // written, when the array cannot be allocated, when the list is not the first
 // primes in order, or when what follows it is neither the next primes nor
 // what a write cut short leaves.
-Status load_prime_list(const CountFile& count, StoredList& list, std::ostream& console);
+// The list is proven on a second thread while it is read when
+// prove_in_parallel is set (and one can be had), otherwise after reading.
+Status load_prime_list(const CountFile& count, StoredList& list, std::ostream& console,
+                       bool prove_in_parallel = true);
 
 }  // namespace zorvek

@@ -58,11 +58,11 @@ struct Loaded {
   bool operator==(const Loaded&) const = default;
 };
 
-Loaded load(const zorvek::CountFile& count, zorvek::LineParser parser) {
+Loaded load(const zorvek::CountFile& count, zorvek::LineParser parser, bool in_parallel) {
   zorvek::use_line_parser(parser);
   zorvek::StoredList list;
   std::ostringstream console;
-  zorvek::Status status = zorvek::load_prime_list(count, list, console);
+  zorvek::Status status = zorvek::load_prime_list(count, list, console, in_parallel);
   std::span<const std::uint32_t> primes = list.primes.entries().first(list.prime_count);
   return {status.error, console.str(), {primes.begin(), primes.end()}, list.keep_size};
 }
@@ -74,10 +74,13 @@ void fuzz_primes_file(const std::uint8_t* data, std::size_t size) {
   zorvek::CountFile count;
   count.prime_count = data[0] % 64;
   count.capacity = count.prime_count + data[1] % 64 + 1;
+  // Mostly proven after reading (a thread per load would slow the fuzzer down),
+  // now and then on a second thread.
+  const bool in_parallel = (data[1] & 0xC0) == 0xC0;
   write(zorvek::kPrimesFile, data + 2, size - 2);
-  Loaded plain = load(count, zorvek::LineParser::kPlain);
+  Loaded plain = load(count, zorvek::LineParser::kPlain, in_parallel);
   for (zorvek::LineParser parser : kVectorParsers) {
-    if (zorvek::line_parser_supported(parser)) require(load(count, parser) == plain);
+    if (zorvek::line_parser_supported(parser)) require(load(count, parser, in_parallel) == plain);
   }
   zorvek::use_line_parser(zorvek::fastest_line_parser());
   if (!plain.error.empty()) return;

@@ -152,12 +152,26 @@ void sieve_next_segment(PrimeSieve& sieve, std::size_t bytes) {
   }
 }
 
+namespace {
+
+// Sieves `bytes` of the stream's segment anew (the sieve cannot go on after a
+// part) and reads the word at word_start.
+void sieve_stream(PrimeStream& stream, std::size_t bytes) {
+  start_sieve(stream.sieve, stream.segment);
+  sieve_next_segment(stream.sieve, bytes);
+  stream.sieved = bytes;
+  std::memcpy(&stream.bits, stream.sieve.segment.data() + stream.word_start, sizeof stream.bits);
+}
+
+}  // namespace
+
 void start_prime_stream(PrimeStream& stream, std::uint32_t after) {
   stream.last = after;
-  start_sieve(stream.sieve, (std::uint64_t{after} + 1) / (30 * kSieveSegmentBytes));
-  sieve_next_segment(stream.sieve);
-  stream.word_start = 0;
-  std::memcpy(&stream.bits, stream.sieve.segment.data(), sizeof stream.bits);
+  stream.segment = (std::uint64_t{after} + 1) / (30 * kSieveSegmentBytes);
+  // From the word that holds after + 1 on.
+  const std::uint64_t first_byte = stream.segment * kSieveSegmentBytes;
+  stream.word_start = ((std::uint64_t{after} + 1) / 30 - first_byte) / 8 * 8;
+  sieve_stream(stream, std::min<std::size_t>(stream.word_start + 64, kSieveSegmentBytes));
 }
 
 std::uint32_t next_prime(PrimeStream& stream) {
@@ -170,11 +184,15 @@ std::uint32_t next_prime(PrimeStream& stream) {
       stream.word_start += 8;
       if (stream.word_start == kSieveSegmentBytes) {
         if (30 * (stream.sieve.first_byte + kSieveSegmentBytes) > UINT32_MAX) return 0;
-        sieve_next_segment(stream.sieve);
+        ++stream.segment;
         stream.word_start = 0;
+        sieve_stream(stream, 64);
+      } else if (stream.word_start == stream.sieved) {
+        sieve_stream(stream, std::min(2 * stream.sieved, kSieveSegmentBytes));
+      } else {
+        std::memcpy(&stream.bits, stream.sieve.segment.data() + stream.word_start,
+                    sizeof stream.bits);
       }
-      std::memcpy(&stream.bits, stream.sieve.segment.data() + stream.word_start,
-                  sizeof stream.bits);
     }
     const std::uint64_t prime = 30 * (stream.sieve.first_byte + stream.word_start) +
                                 kWordBitValue.value[std::countr_zero(stream.bits)];

@@ -66,9 +66,13 @@ inline constexpr auto kWordBitValue = [] {
   return table;
 }();
 
-// The primes above a start, one at a time, in ascending order.
+// The primes above a start, one at a time, in ascending order. A segment is
+// sieved a part at a time, each twice the last, so that a few primes cost
+// little.
 struct PrimeStream {
   PrimeSieve sieve;
+  std::uint64_t segment = 0;   // the segment being handed out
+  std::size_t sieved = 0;      // its bytes sieved so far
   std::uint64_t last = 0;      // the last prime handed out, or the start
   std::size_t word_start = 0;  // where the current word of the segment begins
   std::uint64_t bits = 0;      // the primes of the current word not yet handed out
