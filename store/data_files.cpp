@@ -124,7 +124,9 @@ Status read_count_file(CountFile& count) {
 
 Status check_count_file_replaceable() {
   const std::string temporary = std::string(kCountFile) + ".tmp";
-  int fd = ::open(temporary.c_str(), O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC | O_NOFOLLOW, 0666);
+  // Never waits (a FIFO in its place) and never follows a link.
+  int fd = ::open(temporary.c_str(),
+                  O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC | O_NOFOLLOW | O_NONBLOCK, 0666);
   if (fd < 0) {
     const int error_number = errno;
     char directory[4096];

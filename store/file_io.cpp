@@ -150,7 +150,9 @@ Status read_small_file(const char* path, std::size_t max_size, std::string& cont
 
 Status replace_file(const char* path, std::string_view content) {
   std::string temporary = std::string(path) + ".tmp";
-  int fd = ::open(temporary.c_str(), O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC, 0666);
+  // A link or a FIFO in the temporary's place is neither followed nor waited for.
+  int fd = ::open(temporary.c_str(),
+                  O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC | O_NOFOLLOW | O_NONBLOCK, 0666);
   if (fd < 0) return file_error("Fehler beim Schreiben", path, errno);
   Status status = write_all(fd, content.data(), content.size(), 0, path);
   if (status.ok() && ::fsync(fd) != 0) status = file_error("Fehler beim Schreiben", path, errno);

@@ -317,6 +317,8 @@ TEST(Recovery, DataFilesThatAreNoRegularFilesAreRefused) {
              "Fehler: primzahlen.dat ist eine benannte Pipe (FIFO), keine regulaere Datei"},
         Case{"count file is a FIFO", "config.dat", "mkfifo config.dat",
              "Fehler: config.dat ist eine benannte Pipe (FIFO), keine regulaere Datei"},
+        Case{"the count file's temporary is a FIFO", "config.dat.tmp", "mkfifo config.dat.tmp",
+             "kann config.dat nicht geschrieben werden"},
         Case{"primes file is a directory", "primzahlen.dat", "mkdir primzahlen.dat",
              "Fehler: primzahlen.dat ist ein Verzeichnis, keine regulaere Datei"},
         Case{"primes file is a link to nothing", "primzahlen.dat",
