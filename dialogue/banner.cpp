@@ -1,11 +1,5 @@
 #include "dialogue/banner.h"
 
-#include <langinfo.h>
-#include <unistd.h>
-
-#include <clocale>
-#include <cstring>
-
 namespace zorvek {
 namespace {
 
@@ -35,15 +29,6 @@ void print_rule(std::ostream& console, const char* left, const char* line, const
 }
 
 }  // namespace
-
-bool console_uses_utf8() {
-  if (!::isatty(STDOUT_FILENO)) return false;
-  // Only the character set is wanted; the rest of the program keeps the "C" locale.
-  if (std::setlocale(LC_CTYPE, "") == nullptr) return false;
-  bool utf8 = std::strcmp(nl_langinfo(CODESET), "UTF-8") == 0;
-  std::setlocale(LC_CTYPE, "C");
-  return utf8;
-}
 
 void print_banner(std::ostream& console, bool utf8) {
   const Frame& frame = utf8 ? kUtf8Frame : kCodePage437Frame;

@@ -2,10 +2,9 @@
 
 #include <ostream>
 
-namespace zorvek {
+#include "platform/console.h"
 
-// Whether standard output is a terminal whose character set is UTF-8.
-bool console_uses_utf8();
+namespace zorvek {
 
 // The three banner lines, each followed by a line end. The frame is drawn with
 // the single-byte double-line box characters 0xC9 0xCD 0xBB 0xBA 0xC8 0xBC, or

@@ -5,9 +5,9 @@
 #include <memory>
 #include <ostream>
 
+#include "platform/status.h"
 #include "store/data_files.h"
 #include "store/prime_array.h"
-#include "store/status.h"
 
 namespace zorvek {
 

@@ -1,6 +1,5 @@
 #include "dialogue/program_flow.h"
 
-#include <csignal>
 #include <ctime>
 #include <iostream>
 #include <new>
@@ -10,6 +9,7 @@
 #include "dialogue/question.h"
 #include "dialogue/run_summary.h"
 #include "generation/generation_run.h"
+#include "platform/process.h"
 #include "store/data_files.h"
 #include "store/directory_lock.h"
 #include "store/prime_output.h"
@@ -39,8 +39,7 @@ void print_run_texts(std::ostream& console) {
 }
 
 int run_phases() {
-  // Past a file size limit, a write then fails with an error instead of killing the run.
-  std::signal(SIGXFSZ, SIG_IGN);
+  prepare_process();
   std::ostream& console = std::cout;
 
   console << std::endl << std::endl << std::endl;

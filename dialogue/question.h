@@ -5,7 +5,7 @@
 #include <istream>
 #include <ostream>
 
-#include "store/status.h"
+#include "platform/status.h"
 
 namespace zorvek {
 

@@ -3,8 +3,8 @@
 #include <cstdint>
 #include <span>
 
+#include "platform/status.h"
 #include "store/prime_output.h"
-#include "store/status.h"
 
 namespace zorvek {
 

@@ -3,7 +3,7 @@
 #include <cstdint>
 #include <span>
 
-#include "store/status.h"
+#include "platform/status.h"
 
 namespace zorvek {
 

@@ -1,12 +1,8 @@
 #include "store/data_files.h"
 
-#include <fcntl.h>
-#include <unistd.h>
-
-#include <cerrno>
 #include <string>
 
-#include "store/file_io.h"
+#include "platform/files.h"
 #include "store/number_text.h"
 #include "store/prime_array.h"
 
@@ -17,24 +13,48 @@ namespace {
 // it does not exist. Reads only as far as the first such byte.
 Status primes_file_has_content(bool& missing, bool& has_content) {
   has_content = false;
-  int fd = -1;
-  if (Status status = open_data_file(kPrimesFile, O_RDONLY, fd, missing); !status.ok() || missing) {
+  File file;
+  if (Status status = open_data_file(kPrimesFile, FileAccess::kRead, file, missing);
+      !status.ok() || missing) {
     return status;
   }
   char buffer[4096];
-  Status status;
-  while (!has_content) {
-    ssize_t got = ::read(fd, buffer, sizeof buffer);
-    if (got < 0) {
-      if (errno == EINTR) continue;
-      status = file_error("Fehler beim Lesen", kPrimesFile, errno);
-      break;
+  for (std::uint64_t offset = 0; !has_content;) {
+    std::size_t got = 0;
+    if (Status status = read_at(file, kPrimesFile, offset, buffer, sizeof buffer, got);
+        !status.ok()) {
+      return status;
     }
     if (got == 0) break;
-    for (ssize_t i = 0; i < got && !has_content; ++i) has_content = !is_space(buffer[i]);
+    for (std::size_t i = 0; i < got && !has_content; ++i) has_content = !is_space(buffer[i]);
+    offset += got;
   }
-  ::close(fd);
-  return status;
+  return {};
+}
+
+// Reads the whole file path of at most max_size bytes into content. A missing
+// file sets missing and succeeds; a larger one fails.
+Status read_small_file(const char* path, std::size_t max_size, std::string& content,
+                       bool& missing) {
+  content.clear();
+  File file;
+  if (Status status = open_data_file(path, FileAccess::kRead, file, missing);
+      !status.ok() || missing) {
+    return status;
+  }
+  char buffer[4096];
+  for (;;) {
+    std::size_t got = 0;
+    if (Status status = read_at(file, path, content.size(), buffer, sizeof buffer, got);
+        !status.ok()) {
+      return status;
+    }
+    if (got == 0) return {};
+    content.append(buffer, got);
+    if (content.size() > max_size) {
+      return failure(std::string("Fehler in ") + path + ": die Datei ist zu gross");
+    }
+  }
 }
 
 Status count_file_error(const std::string& what) {
@@ -51,12 +71,12 @@ Status ensure_data_files(std::ostream& console) {
   if (missing) {
     // The count file is replaced whatever it holds, but not when it is no
     // regular file (a link to a disk not mounted, say).
-    int fd = -1;
+    File count_file;
     bool count_missing = false;
-    if (Status status = open_data_file(kCountFile, O_RDONLY, fd, count_missing); !status.ok()) {
+    if (Status status = open_data_file(kCountFile, FileAccess::kRead, count_file, count_missing);
+        !status.ok()) {
       return status;
     }
-    if (!count_missing) ::close(fd);
   } else {
     // An empty list is started anew only when the count file names none.
     CountFile count;
@@ -123,21 +143,11 @@ Status read_count_file(CountFile& count) {
 }
 
 Status check_count_file_replaceable() {
-  const std::string temporary = std::string(kCountFile) + ".tmp";
-  // Never waits (a FIFO in its place) and never follows a link.
-  int fd = ::open(temporary.c_str(),
-                  O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC | O_NOFOLLOW | O_NONBLOCK, 0666);
-  if (fd < 0) {
-    const int error_number = errno;
-    char directory[4096];
-    std::string where = ::getcwd(directory, sizeof directory) ? directory : "?";
-    return failure(std::string("Fehler: im Verzeichnis ") + where + " kann " + kCountFile +
-                   " nicht geschrieben werden (" + system_reason(error_number) +
-                   "); es wird nichts berechnet, " + kPrimesFile + " und " + kCountFile +
-                   " bleiben unveraendert.");
+  if (Status reason = check_replaceable(kCountFile); !reason.ok()) {
+    return failure("Fehler: im Verzeichnis " + current_directory() + " kann " + kCountFile +
+                   " nicht geschrieben werden (" + reason.error + "); es wird nichts berechnet, " +
+                   kPrimesFile + " und " + kCountFile + " bleiben unveraendert.");
   }
-  ::close(fd);
-  ::unlink(temporary.c_str());
   return {};
 }
 

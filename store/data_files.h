@@ -4,7 +4,7 @@
 #include <ostream>
 #include <string>
 
-#include "store/status.h"
+#include "platform/status.h"
 
 namespace zorvek {
 

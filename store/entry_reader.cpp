@@ -1,14 +1,9 @@
 #include "store/entry_reader.h"
 
-#include <fcntl.h>
-#include <sys/stat.h>
-#include <unistd.h>
-
-#include <cerrno>
 #include <cstring>
 #include <string>
 
-#include "store/file_io.h"
+#include "platform/files.h"
 #include "store/number_lines.h"
 #include "store/number_text.h"
 
@@ -26,38 +21,26 @@ Status refill(EntryReader& reader) {
     reader.end -= reader.begin;
     reader.begin = 0;
   }
-  for (;;) {
-    ssize_t got = ::read(reader.fd, reader.buffer.get() + reader.end, kBufferSize - reader.end);
-    if (got < 0) {
-      if (errno == EINTR) continue;
-      return file_error("Fehler beim Lesen", reader.path, errno);
-    }
-    if (got == 0) reader.at_eof = true;
-    reader.end += static_cast<std::size_t>(got);
-    return {};
-  }
+  std::size_t got = 0;
+  Status status = read_at(reader.file, reader.path, reader.buffer_offset + reader.end,
+                          reader.buffer.get() + reader.end, kBufferSize - reader.end, got);
+  if (!status.ok()) return status;
+  if (got == 0) reader.at_eof = true;
+  reader.end += got;
+  return {};
 }
 
 }  // namespace
-
-EntryReader::~EntryReader() {
-  if (fd >= 0) ::close(fd);
-}
 
 Status open_entry_reader(EntryReader& reader, const char* path, std::uint64_t offset,
                          std::uint64_t line) {
   reader.path = path;
   bool missing = false;
-  if (Status status = open_data_file(path, O_RDONLY, reader.fd, missing); !status.ok()) {
+  if (Status status = open_data_file(path, FileAccess::kRead, reader.file, missing); !status.ok()) {
     return status;
   }
-  if (missing) return file_error("Fehler beim Lesen", path, ENOENT);
-  struct stat info;
-  if (::fstat(reader.fd, &info) != 0) return file_error("Fehler beim Lesen", path, errno);
-  reader.file_size = static_cast<std::uint64_t>(info.st_size);
-  if (offset > 0 && ::lseek(reader.fd, static_cast<off_t>(offset), SEEK_SET) < 0) {
-    return file_error("Fehler beim Lesen", path, errno);
-  }
+  if (missing) return missing_file_error("Fehler beim Lesen", path);
+  if (Status status = file_size(reader.file, path, reader.file_size); !status.ok()) return status;
   reader.buffer = std::make_unique_for_overwrite<char[]>(kBufferSize);
   reader.buffer_offset = offset;
   reader.line = line;
@@ -115,9 +98,10 @@ std::size_t take_simple_numbers(EntryReader& reader, std::uint32_t* out, std::si
 Status is_cut_short_tail(const char* path, std::uint64_t offset, std::uint32_t next_prime,
                          bool& cut_short) {
   cut_short = false;
-  int fd = -1;
+  File file;
   bool missing = false;
-  if (Status status = open_data_file(path, O_RDONLY, fd, missing); !status.ok() || missing) {
+  if (Status status = open_data_file(path, FileAccess::kRead, file, missing);
+      !status.ok() || missing) {
     return status;
   }
   // The line being written, short of its line feed.
@@ -126,17 +110,14 @@ Status is_cut_short_tail(const char* path, std::uint64_t offset, std::uint32_t n
   bool zeros = false;  // past the started line: only zero bytes may follow
   bool fits = true;
   char buffer[1 << 16];
-  Status status;
   while (fits) {
-    ssize_t got = ::pread(fd, buffer, sizeof buffer, static_cast<off_t>(offset));
-    if (got < 0) {
-      if (errno == EINTR) continue;
-      status = file_error("Fehler beim Lesen", path, errno);
-      break;
+    std::size_t got = 0;
+    if (Status status = read_at(file, path, offset, buffer, sizeof buffer, got); !status.ok()) {
+      return status;
     }
     if (got == 0) break;
-    offset += static_cast<std::uint64_t>(got);
-    for (ssize_t i = 0; i < got && fits; ++i) {
+    offset += got;
+    for (std::size_t i = 0; i < got && fits; ++i) {
       if (!zeros && matched < started.size() && buffer[i] == started[matched]) {
         ++matched;
       } else {
@@ -145,9 +126,8 @@ Status is_cut_short_tail(const char* path, std::uint64_t offset, std::uint32_t n
       }
     }
   }
-  ::close(fd);
   cut_short = fits;
-  return status;
+  return {};
 }
 
 }  // namespace zorvek

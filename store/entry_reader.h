@@ -5,7 +5,8 @@
 #include <memory>
 #include <string_view>
 
-#include "store/status.h"
+#include "platform/files.h"
+#include "platform/status.h"
 
 namespace zorvek {
 
@@ -19,7 +20,7 @@ struct Entry {
 
 // Reads the entries of a file in large blocks, from a given offset on.
 struct EntryReader {
-  int fd = -1;
+  File file;
   const char* path = nullptr;
   std::uint64_t file_size = 0;
   std::unique_ptr<char[]> buffer;
@@ -28,11 +29,6 @@ struct EntryReader {
   std::uint64_t buffer_offset = 0;  // file offset of buffer[0]
   std::uint64_t line = 1;
   bool at_eof = false;
-
-  EntryReader() = default;
-  EntryReader(const EntryReader&) = delete;
-  EntryReader& operator=(const EntryReader&) = delete;
-  ~EntryReader();
 };
 
 // Opens path for reading at offset, which lies on line `line`.

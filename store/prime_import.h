@@ -5,8 +5,8 @@
 #include <span>
 #include <string>
 
+#include "platform/status.h"
 #include "store/entry_reader.h"
-#include "store/status.h"
 
 namespace zorvek {
 

@@ -1,35 +1,31 @@
 #include "store/prime_output.h"
 
-#include <fcntl.h>
-#include <sys/stat.h>
-#include <unistd.h>
-
-#include <cerrno>
 #include <charconv>
 
 #include "store/data_files.h"
-#include "store/file_io.h"
 
 namespace zorvek {
 
 Status open_prime_output(PrimeOutput& output, std::uint64_t keep_size) {
   bool missing = false;
-  Status opened = open_data_file(kPrimesFile, O_RDWR | O_APPEND | O_CREAT, output.fd, missing);
+  Status opened = open_data_file(kPrimesFile, FileAccess::kAppend, output.file, missing);
   if (!opened.ok()) return opened;
-  struct stat info;
-  if (::fstat(output.fd, &info) != 0) return file_error("Fehler beim Oeffnen", kPrimesFile, errno);
-  output.size = static_cast<std::uint64_t>(info.st_size);
+  if (Status status = file_size(output.file, kPrimesFile, output.size); !status.ok()) {
+    return status;
+  }
   if (output.size > keep_size) {
-    if (::ftruncate(output.fd, static_cast<off_t>(keep_size)) != 0) {
-      return file_error("Fehler beim Kuerzen", kPrimesFile, errno);
-    }
+    if (Status status = cut_file(kPrimesFile, keep_size); !status.ok()) return status;
     output.size = keep_size;
   }
   // Whatever the last line ends in (a torn number, a lone carriage return, a
   // blank), the next prime must start on a line of its own.
   char last = '\n';
-  if (output.size > 0 && ::pread(output.fd, &last, 1, static_cast<off_t>(output.size - 1)) != 1) {
-    return file_error("Fehler beim Lesen", kPrimesFile, errno);
+  if (output.size > 0) {
+    File reading;
+    std::size_t got = 0;
+    Status status = open_data_file(kPrimesFile, FileAccess::kRead, reading, missing);
+    if (status.ok()) status = read_at(reading, kPrimesFile, output.size - 1, &last, 1, got);
+    if (!status.ok()) return status;
   }
   output.line_end_pending = last != '\n';
   return {};
@@ -38,15 +34,14 @@ Status open_prime_output(PrimeOutput& output, std::uint64_t keep_size) {
 Status append_prime(PrimeOutput& output, std::uint32_t prime) {
   char line[16];
   char* end = line;
-  if (output.line_end_pending) *end++ = '\n';
+  if (output.line_end_pending) end = std::copy(kLineEnd.begin(), kLineEnd.end(), end);
   end = std::to_chars(end, line + sizeof line, prime).ptr;
-  *end++ = '\n';
+  end = std::copy(kLineEnd.begin(), kLineEnd.end(), end);
   std::size_t length = static_cast<std::size_t>(end - line);
-  Status status = write_all(output.fd, line, length, output.size, kPrimesFile);
+  Status status = append_to(output.file, kPrimesFile, line, length, output.size);
   if (!status.ok()) {
     // A part of the line may have reached the file: cut back to the last whole line.
-    while (::ftruncate(output.fd, static_cast<off_t>(output.size)) != 0 && errno == EINTR) {
-    }
+    cut_file(kPrimesFile, output.size);
     return status;
   }
   output.size += length;
@@ -54,12 +49,6 @@ Status append_prime(PrimeOutput& output, std::uint32_t prime) {
   return {};
 }
 
-Status close_prime_output(PrimeOutput& output) {
-  if (output.fd < 0) return {};
-  int result = ::close(output.fd);
-  output.fd = -1;
-  if (result != 0 && errno != EINTR) return file_error("Fehler beim Schreiben", kPrimesFile, errno);
-  return {};
-}
+Status close_prime_output(PrimeOutput& output) { return close_file(output.file, kPrimesFile); }
 
 }  // namespace zorvek
