@@ -26,7 +26,11 @@ Status primes_file_has_content(bool& missing, bool& has_content) {
       return status;
     }
     if (got == 0) break;
-    for (std::size_t i = 0; i < got && !has_content; ++i) has_content = !is_space(buffer[i]);
+    std::size_t i = 0;
+    if (offset == 0 && std::string_view(buffer, got).starts_with(kByteOrderMark)) {
+      i = kByteOrderMark.size();
+    }
+    for (; i < got && !has_content; ++i) has_content = !is_space(buffer[i]);
     offset += got;
   }
   return {};
@@ -90,7 +94,9 @@ Status ensure_data_files(std::ostream& console) {
   }
 
   console << std::endl << std::endl << "Erzeuge Ausgabe- und Config-Datei" << std::endl;
-  if (Status status = replace_file(kPrimesFile, "2\n3\n5\n7\n"); !status.ok()) return status;
+  std::string first_primes;
+  for (const char* prime : {"2", "3", "5", "7"}) (first_primes += prime) += kLineEnd;
+  if (Status status = replace_file(kPrimesFile, first_primes); !status.ok()) return status;
   return write_count_file(4, kDefaultCapacity);
 }
 
@@ -100,7 +106,9 @@ Status read_count_file(CountFile& count) {
   constexpr std::size_t kMaxCountFileSize = 64 * 1024;
   Status status = read_small_file(kCountFile, kMaxCountFileSize, count.content, count.missing);
   if (!status.ok() || count.missing) return status;
-  const std::string& content = count.content;
+  // A text editor may have put a byte-order mark before the numbers.
+  std::string_view content = count.content;
+  if (content.starts_with(kByteOrderMark)) content.remove_prefix(kByteOrderMark.size());
 
   std::uint32_t numbers[2] = {0, 0};
   std::size_t found = 0;
@@ -152,7 +160,7 @@ Status check_count_file_replaceable() {
 }
 
 std::string count_file_text(std::uint32_t prime_count, std::uint32_t capacity) {
-  return std::to_string(prime_count) + "\n" + std::to_string(capacity);
+  return std::to_string(prime_count) + std::string(kLineEnd) + std::to_string(capacity);
 }
 
 Status write_count_file(std::uint32_t prime_count, std::uint32_t capacity) {

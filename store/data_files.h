@@ -13,9 +13,10 @@ inline constexpr const char* kCountFile = "config.dat";
 inline constexpr std::uint32_t kDefaultCapacity = 4000000;
 
 // First run: when the primes file is missing, or holds no number (only white
-// space) while the count file is missing or names 0 primes, writes two empty
-// lines and "Erzeuge Ausgabe- und Config-Datei" to console, then creates the
-// primes file with 2, 3, 5, 7 and the count file with 4 and 4000000,
+// space, maybe after a byte-order mark) while the count file is missing or
+// names 0 primes, writes two empty lines and "Erzeuge Ausgabe- und
+// Config-Datei" to console, then creates the primes file with the lines 2, 3,
+// 5, 7 and the count file with 4 and 4000000 (each line ending in kLineEnd),
 // replacing any count file there. Otherwise touches nothing. Fails when the
 // primes file holds no number while the count file names primes (they would
 // be lost), when either file is there but no regular file, when the primes
@@ -36,12 +37,13 @@ struct CountFile {
 };
 
 // Reads the count file: exactly two unsigned 32-bit numbers separated and
-// optionally surrounded by white space. Fails, naming the file, on anything
-// else, on a capacity of 0 or below the count, and on a count above the number
-// of primes below 2^32. A missing file is no failure: count.missing is set.
+// optionally surrounded by white space, maybe after a byte-order mark. Fails, naming the file, on
+// anything else, on a capacity of 0 or below the count, and on a count above the number of primes
+// below 2^32. A missing file is no failure: count.missing is set.
 Status read_count_file(CountFile& count);
 
-// The count file's bytes: prime_count, newline, capacity, no newline after it.
+// The count file's bytes: prime_count, a line end (kLineEnd), capacity, no
+// line end after it.
 std::string count_file_text(std::uint32_t prime_count, std::uint32_t capacity);
 
 // Writes the count file as count_file_text gives it, replacing the old file

@@ -41,6 +41,15 @@ Status open_entry_reader(EntryReader& reader, const char* path, std::uint64_t of
   }
   if (missing) return missing_file_error("Fehler beim Lesen", path);
   if (Status status = file_size(reader.file, path, reader.file_size); !status.ok()) return status;
+  if (offset == 0) {
+    // Read past a byte-order mark at the start.
+    char start[3];
+    std::size_t got = 0;
+    if (Status status = read_at(reader.file, path, 0, start, sizeof start, got); !status.ok()) {
+      return status;
+    }
+    if (std::string_view(start, got) == kByteOrderMark) offset = kByteOrderMark.size();
+  }
   reader.buffer = std::make_unique_for_overwrite<char[]>(kBufferSize);
   reader.buffer_offset = offset;
   reader.line = line;

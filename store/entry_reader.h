@@ -31,7 +31,8 @@ struct EntryReader {
   bool at_eof = false;
 };
 
-// Opens path for reading at offset, which lies on line `line`.
+// Opens path for reading at offset, which lies on line `line`; at offset 0,
+// past a byte-order mark there.
 Status open_entry_reader(EntryReader& reader, const char* path, std::uint64_t offset = 0,
                          std::uint64_t line = 1);
 

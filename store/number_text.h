@@ -8,6 +8,10 @@
 
 namespace zorvek {
 
+// The UTF-8 byte-order mark a text editor (Notepad) may put before the text
+// of either data file; it is read past.
+inline constexpr std::string_view kByteOrderMark = "\xEF\xBB\xBF";
+
 // White space as formatted extraction skips it: blank, tab, newline, vertical
 // tab, form feed and carriage return (files from Windows end lines in "\r\n").
 constexpr bool is_space(char c) {

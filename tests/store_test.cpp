@@ -55,10 +55,11 @@ TEST(EnsureDataFiles, CreatesOnlyWhenNoListCanBeLost) {
     const char* count;   // nullptr: no count file
     enum { kCreated, kUntouched, kFailed } outcome;
   };
-  for (Case c : {Case{nullptr, "9\n9", Case::kCreated}, Case{"", nullptr, Case::kCreated},
-                 Case{" \n\r\n", "0\n50", Case::kCreated}, Case{"", "9\n9", Case::kFailed},
-                 Case{"\n", "x", Case::kFailed}, Case{"2\n3\n", "9\n9", Case::kUntouched},
-                 Case{"abc", "9\n9", Case::kUntouched}}) {
+  for (Case c :
+       {Case{nullptr, "9\n9", Case::kCreated}, Case{"", nullptr, Case::kCreated},
+        Case{" \n\r\n", "0\n50", Case::kCreated}, Case{"\xEF\xBB\xBF\n", nullptr, Case::kCreated},
+        Case{"", "9\n9", Case::kFailed}, Case{"\n", "x", Case::kFailed},
+        Case{"2\n3\n", "9\n9", Case::kUntouched}, Case{"abc", "9\n9", Case::kUntouched}}) {
     ScratchDirectory dir;
     if (c.primes) write_file("primzahlen.dat", c.primes);
     if (c.count) write_file("config.dat", c.count);
