@@ -1,0 +1,19 @@
+#include <windows.h>
+
+#include <cstring>
+
+#include "platform/process.h"
+
+namespace zorvek {
+
+// A full disk or a size limit fails a write with an error here anyway.
+void prepare_process() {}
+
+void write_error_line(const char* text) {
+  HANDLE errors = ::GetStdHandle(STD_ERROR_HANDLE);
+  DWORD written = 0;
+  ::WriteFile(errors, text, static_cast<DWORD>(std::strlen(text)), &written, nullptr);
+  ::WriteFile(errors, "\r\n", 2, &written, nullptr);
+}
+
+}  // namespace zorvek
