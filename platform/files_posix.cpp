@@ -139,6 +139,7 @@ Status open_data_file(const char* path, FileAccess access, File& file, bool& mis
     }
     // A FIFO that no one reads refuses a non-blocking open for writing.
     if (error_number == ENXIO) return not_a_regular_file(path, file_kind(S_IFIFO));
+    if (error_number == EISDIR) return not_a_regular_file(path, file_kind(S_IFDIR));
     return file_error("Fehler beim Oeffnen", path, error_number);
   }
   File opened;

@@ -9,7 +9,7 @@
 namespace zorvek::testing {
 namespace {
 
-const std::string kFirstRunMessage = "\n\nErzeuge Ausgabe- und Config-Datei\n";
+const std::string kFirstRunMessage = native("\n\nErzeuge Ausgabe- und Config-Datei\n");
 
 // The opening of a first run: the creation message sits between banner and import line.
 std::string first_run_opening() {
@@ -29,29 +29,34 @@ struct WholeRun {
   std::string count_after;
 };
 
+// What the program writes is in this system's line ends (native); what the
+// test wrote stays as it was.
 std::vector<WholeRun> whole_runs() {
   const std::string ten = primes_text(10);
   return {
       {"first run answering 10", std::nullopt, std::nullopt, "10\n",
-       first_run_opening() + run_closing(4, 10), "2\n3\n5\n7\n11\n13\n17\n19\n23\n29\n",
-       "10\n4000000"},
+       first_run_opening() + run_closing(4, 10), primes_text(10), native("10\n4000000")},
       {"primes file missing, old count file", std::nullopt, "500\n123", "4\n",
-       first_run_opening() + run_closing(4, 4), "2\n3\n5\n7\n", "4\n4000000"},
+       first_run_opening() + run_closing(4, 4), primes_text(4), native("4\n4000000")},
       {"answer 0", ten, "10\n4000000", "0\n", run_opening(".", 10) + run_closing(10, 10), ten,
-       "10\n4000000"},
+       native("10\n4000000")},
       {"answer below the count", ten, "10\n4000000", "3\n",
-       run_opening(".", 10) + run_closing(10, 10), ten, "10\n4000000"},
+       run_opening(".", 10) + run_closing(10, 10), ten, native("10\n4000000")},
       {"answer equal to the count", ten, "10\n4000000", "10\n",
-       run_opening(".", 10) + run_closing(10, 10), ten, "10\n4000000"},
+       run_opening(".", 10) + run_closing(10, 10), ten, native("10\n4000000")},
       {"count file with extra blank lines", primes_text(4), "\n\n4\n\n\n4000000\n\n", "\n\n  6  \n",
-       run_opening(".", 4) + run_closing(4, 6), primes_text(6), "6\n4000000"},
+       run_opening(".", 4) + run_closing(4, 6), primes_text(6), native("6\n4000000")},
       {"byte-order marks before both files", "\xEF\xBB\xBF" + primes_text(4),
        "\xEF\xBB\xBF"
        "4\r\n4000000",
        "6\n", run_opening(".", 4) + run_closing(4, 6), "\xEF\xBB\xBF" + primes_text(6),
-       "6\n4000000"},
+       native("6\n4000000")},
       {"Windows line ends", "2\r\n3\r\n5\r\n7\r\n11\r\n", "5\r\n4000000\r\n", "7\r\n",
-       run_opening(".", 5) + run_closing(5, 7), "2\r\n3\r\n5\r\n7\r\n11\r\n13\n17\n", "7\n4000000"},
+       run_opening(".", 5) + run_closing(5, 7), "2\r\n3\r\n5\r\n7\r\n11\r\n" + native("13\n17\n"),
+       native("7\n4000000")},
+      {"Unix line ends", "2\n3\n5\n7\n11\n", "5\n4000000", "7\n",
+       run_opening(".", 5) + run_closing(5, 7), "2\n3\n5\n7\n11\n" + native("13\n17\n"),
+       native("7\n4000000")},
   };
 }
 
@@ -76,7 +81,7 @@ TEST(EndToEnd, SecondRunContinuesTheList) {
   EXPECT_EQ(run.exit_status, 0);
   EXPECT_EQ(without_durations(run.output), run_opening(".", 10) + run_closing(10, 25));
   EXPECT_EQ(read_file("primzahlen.dat"), primes_text(25));
-  EXPECT_EQ(read_file("config.dat"), "25\n4000000");
+  EXPECT_EQ(read_file("config.dat"), native("25\n4000000"));
 }
 
 TEST(EndToEnd, ImportLineHasOneMarkPerStep) {
@@ -117,18 +122,20 @@ TEST(EndToEnd, ListsOfManySizesWithAndWithoutAForeignTail) {
       std::string opening = run_opening(std::string(marks, '.'), count);
       if (with_tail) {
         EXPECT_EQ(run.exit_status, 1) << name;
-        EXPECT_EQ(run.output, opening.substr(0, opening.find("\nWie weit"))) << name;
-        EXPECT_EQ(run.errors, "Fehler in primzahlen.dat, Zeile " + std::to_string(count + 1) +
-                                  ": erwartet wurde die naechste Primzahl " +
-                                  std::to_string(primes[count]) + ", gefunden \"" +
-                                  std::to_string(primes[count - 1] + 1) + "\"\n")
+        EXPECT_EQ(run.output, opening.substr(0, opening.find(native("\nWie weit")))) << name;
+        EXPECT_EQ(run.errors,
+                  native("Fehler in primzahlen.dat, Zeile " + std::to_string(count + 1) +
+                         ": erwartet wurde die naechste Primzahl " + std::to_string(primes[count]) +
+                         ", gefunden \"" + std::to_string(primes[count - 1] + 1) + "\"\n"))
             << name;
       } else {
         EXPECT_EQ(run.exit_status, 0) << name;
         EXPECT_EQ(without_durations(run.output), opening + run_closing(count, count)) << name;
       }
       EXPECT_TRUE(read_file("primzahlen.dat") == list + (with_tail ? tail : "")) << name;
-      EXPECT_EQ(read_file("config.dat"), std::to_string(count) + "\n4000000") << name;
+      // Rewritten only where the program's line end differs from the test's.
+      const std::string count_file = std::to_string(count) + "\n4000000";
+      EXPECT_EQ(read_file("config.dat"), with_tail ? count_file : native(count_file)) << name;
     }
   }
 }
@@ -140,14 +147,18 @@ TEST(EndToEnd, TargetAboveCapacityStopsAtTheCapacity) {
   ProcessResult run = run_zorvek(dir.path(), "100\n");
   EXPECT_EQ(run.exit_status, 0);
   EXPECT_NE(run.output.find("Kapazitaet erreicht"), std::string::npos);
-  EXPECT_NE(run.output.find("\nVon 4 bis 8\n"), std::string::npos);
+  EXPECT_NE(run.output.find(native("\nVon 4 bis 8\n")), std::string::npos);
   EXPECT_EQ(read_file("primzahlen.dat"), primes_text(8));
-  EXPECT_EQ(read_file("config.dat"), "8\n8");
+  EXPECT_EQ(read_file("config.dat"), native("8\n8"));
 }
 
 // On a terminal (here a pseudo-terminal made by script(1)), the frame follows
 // the terminal's character set; the rest of the dialogue stays the same.
 TEST(EndToEnd, BannerOnATerminalFollowsItsCharacterSet) {
+#if defined(_WIN32)
+  GTEST_SKIP() << "a pseudo-terminal is made by script(1) on POSIX systems; the console's code "
+                  "page is tested in dialogue_test";
+#else
   std::string line;
   for (int i = 0; i < 34; ++i) line += "\u2550";
   struct Case {
@@ -176,6 +187,7 @@ TEST(EndToEnd, BannerOnATerminalFollowsItsCharacterSet) {
     EXPECT_NE(run.output.find("Wie weit soll gerechnet werden?\r\n(Stand: 4)\r\n"),
               std::string::npos);
   }
+#endif
 }
 
 TEST(EndToEnd, FirstMillionPrimesMatchAnIndependentSieve) {
@@ -185,8 +197,8 @@ TEST(EndToEnd, FirstMillionPrimesMatchAnIndependentSieve) {
   EXPECT_EQ(without_durations(run.output), first_run_opening() + run_closing(4, 1000000));
   std::string primes = read_file("primzahlen.dat");
   EXPECT_TRUE(primes == primes_text(1000000));  // 7 MB: no dump of the difference
-  EXPECT_EQ(primes.substr(primes.size() - 9), "15485863\n");
-  EXPECT_EQ(read_file("config.dat"), "1000000\n4000000");
+  EXPECT_EQ(primes.substr(primes.size() - native("15485863\n").size()), native("15485863\n"));
+  EXPECT_EQ(read_file("config.dat"), native("1000000\n4000000"));
 
   // Read back at once, the million primes import with 21 marks and add the next ten.
   ProcessResult next = run_zorvek(dir.path(), "1000010\n");

@@ -78,7 +78,7 @@ TEST(ExtendPrimes, EndsAtTargetCapacityOrNotAtAll) {
     Extension e = extend({2, 3, 5, 7}, c.capacity, c.target);
     EXPECT_EQ(e.prime_count, c.final_count);
     EXPECT_EQ(e.result.end, c.end);
-    EXPECT_EQ(e.written, c.written);
+    EXPECT_EQ(e.written, native(c.written));
     EXPECT_TRUE(e.result.status.ok());
   }
 }
@@ -88,7 +88,7 @@ TEST(ExtendPrimes, MatchesASieveForTheFirstTenThousand) {
   std::vector<std::uint32_t> expected = sieve_primes(104730);
   ASSERT_EQ(expected.size(), 10000u);
   EXPECT_EQ(e.primes, expected);
-  EXPECT_EQ(e.written, primes_text(10000).substr(8));
+  EXPECT_EQ(e.written, primes_text(10000).substr(primes_text(4).size()));
 }
 
 TEST(ExtendPrimes, StopsAtTheEndOfThe32BitRangeWithoutWrapping) {
@@ -99,7 +99,7 @@ TEST(ExtendPrimes, StopsAtTheEndOfThe32BitRangeWithoutWrapping) {
   EXPECT_EQ(e.result.end, RunEnd::kRangeExhausted);
   EXPECT_EQ(e.prime_count, count + 1);
   EXPECT_EQ(e.primes[count], 4294967291u);
-  EXPECT_EQ(e.written, "4294967291\n");
+  EXPECT_EQ(e.written, native("4294967291\n"));
 }
 
 TEST(ExtendPrimes, FullListAtTheLastPrimeEndsWithTheRangeNotTheCapacity) {

@@ -90,7 +90,7 @@ TEST_P(KernelTest, ExtendPrimesGivesTheSameFileAsASieve) {
   ASSERT_TRUE(close_prime_output(output).ok());
   EXPECT_EQ(run.end, RunEnd::kTargetReached);
   EXPECT_EQ(count, target);
-  EXPECT_EQ(read_file("primzahlen.dat"), primes_text(target).substr(8));
+  EXPECT_EQ(read_file("primzahlen.dat"), primes_text(target).substr(primes_text(4).size()));
 }
 
 INSTANTIATE_TEST_SUITE_P(AllKernels, KernelTest,

@@ -193,7 +193,8 @@ TEST_P(LineParserTest, EveryLayoutOfWhiteSpaceImportsTheSame) {
 }
 
 TEST_P(LineParserTest, ErrorsInsideLongPlainRunsAreFoundAtTheirLine) {
-  std::string text = primes_text(100000);
+  const std::vector<std::uint32_t> primes = sieve_primes(1299710);  // 100,000 of them
+  std::string text = lines_of(primes, "\n");
   // Line 50001 repeats the line before it, or holds a letter.
   std::size_t line_start = 0;
   for (int line = 1; line < 50001; ++line) line_start = text.find('\n', line_start) + 1;

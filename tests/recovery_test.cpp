@@ -1,15 +1,20 @@
 // Damaged files, bad answers and faults, each run through the real program.
 #include <gtest/gtest.h>
-#include <signal.h>
-#include <sys/stat.h>
-#include <sys/wait.h>
-#include <unistd.h>
 
 #include <algorithm>
-#include <cstdio>
+#include <chrono>
+#include <cstdlib>
+#include <filesystem>
 #include <optional>
+#include <thread>
 
+#include "tests/test_process.h"
 #include "tests/test_support.h"
+
+#if !defined(_WIN32)
+#include <sys/wait.h>
+#include <unistd.h>
+#endif
 
 namespace zorvek::testing {
 namespace {
@@ -25,13 +30,15 @@ struct DamagedState {
   std::optional<std::string> count_after;  // nullopt: still missing
 };
 
+// What the program writes is in this system's line ends (native); what the
+// test wrote stays as it was.
 std::vector<DamagedState> damaged_states() {
   const std::string ten = primes_text(10);
   return {
       {"count file missing", ten, std::nullopt, "12\n", 0,
        "Hinweis: config.dat fehlt und wird aus primzahlen.dat neu aufgebaut: 10 Primzahlen, "
        "Kapazitaet 4000000.\n",
-       primes_text(12), "12\n4000000"},
+       primes_text(12), native("12\n4000000")},
       {"count file is text", ten, "zehn\n4000000", "12\n", 1, "config.dat", ten, "zehn\n4000000"},
       {"count with sign", ten, "-4\n4000000", "12\n", 1, "config.dat", ten, "-4\n4000000"},
       {"capacity overflows", ten, "10\n4294967296", "12\n", 1, "config.dat", ten, "10\n4294967296"},
@@ -41,35 +48,35 @@ std::vector<DamagedState> damaged_states() {
       {"capacity 0", ten, "0\n0", "12\n", 1, "config.dat", ten, "0\n0"},
       {"count 0 adopts the file", ten, "0\n4000000", "12\n", 0,
        "Hinweis: 10 Primzahlen eines abgebrochenen Laufs aus primzahlen.dat uebernommen.\n",
-       primes_text(12), "12\n4000000"},
+       primes_text(12), native("12\n4000000")},
       {"count above the entries", ten, "20\n4000000", "12\n", 0,
        "Hinweis: config.dat nennt 20 Primzahlen, primzahlen.dat enthaelt nur 10; es geht mit 10 "
        "weiter.\n",
-       primes_text(12), "12\n4000000"},
+       primes_text(12), native("12\n4000000")},
       {"count above, torn tail", ten + "3", "20\n4000000", "12\n", 0,
        "enthaelt nur 10; es geht mit 10 weiter; 1 Bytes am Ende von primzahlen.dat werden "
        "abgeschnitten.\n",
-       primes_text(12), "12\n4000000"},
+       primes_text(12), native("12\n4000000")},
       {"surplus with torn last line", ten + "3", "4\n4000000", "12\n", 0,
        "Hinweis: 6 Primzahlen eines abgebrochenen Laufs aus primzahlen.dat uebernommen; 1 Bytes "
        "am Ende von primzahlen.dat werden abgeschnitten.\n",
-       primes_text(12), "12\n4000000"},
+       primes_text(12), native("12\n4000000")},
       {"surplus with a wrong prime", "2\n3\n5\n7\n11\n13\n19\n23\n", "4\n4000000", "8\n", 1,
        "primzahlen.dat, Zeile 7: erwartet wurde die naechste Primzahl 17, gefunden \"19\"",
        "2\n3\n5\n7\n11\n13\n19\n23\n", "4\n4000000"},
       {"surplus beyond the capacity is kept", ten, "4\n6", "8\n", 0,
-       "Kapazitaet erreicht: die Liste ist mit 6 Primzahlen voll", ten, "6\n6"},
+       "Kapazitaet erreicht: die Liste ist mit 6 Primzahlen voll", ten, native("6\n6")},
       {"surplus beyond the capacity with a torn line", ten + "3", "4\n6", "8\n", 0,
        "Hinweis: 2 Primzahlen eines abgebrochenen Laufs aus primzahlen.dat uebernommen; 1 Bytes "
        "am Ende von primzahlen.dat werden abgeschnitten.\n",
-       ten, "6\n6"},
+       ten, native("6\n6")},
       {"other lines beyond the capacity", primes_text(6) + "xyz\n", "6\n6", "6\n", 1,
        "primzahlen.dat, Zeile 7: erwartet wurde die naechste Primzahl 17, gefunden \"xyz\"",
        primes_text(6) + "xyz\n", "6\n6"},
       {"torn but valid last entry", "2\n3\n5\n7", "4\n4000000", "6\n", 0, "(Stand: 4)",
-       "2\n3\n5\n7\n11\n13\n", "6\n4000000"},
+       "2\n3\n5\n7" + native("\n11\n13\n"), native("6\n4000000")},
       {"answer at the count keeps a torn surplus", ten + "3", "10\n4000000", "10\n", 0,
-       "1 Bytes am Ende", ten, "10\n4000000"},
+       "1 Bytes am Ende", ten, native("10\n4000000")},
       {"not a number", "2\n3\nfive\n7\n", "4\n4000000", "6\n", 1,
        "primzahlen.dat, Zeile 3: \"five\" ist keine Zahl", "2\n3\nfive\n7\n", "4\n4000000"},
       {"a zero", "2\n3\n0\n7\n", "4\n4000000", "6\n", 1, "primzahlen.dat, Zeile 3: 0",
@@ -85,7 +92,7 @@ std::vector<DamagedState> damaged_states() {
        "primzahlen.dat, Zeile 4", "2\n3\n5\n4294967296\n", "4\n4000000"},
       {"nothing usable", "abc\n", "0\n4000000", "6\n", 1, "primzahlen.dat", "abc\n", "0\n4000000"},
       {"blank primes file without a count file is a first run", "\n\n", std::nullopt, "5\n", 0,
-       "Erzeuge Ausgabe- und Config-Datei", "2\n3\n5\n7\n11\n", "5\n4000000"},
+       "Erzeuge Ausgabe- und Config-Datei", primes_text(5), native("5\n4000000")},
       {"empty primes file while the count names 1000", "", "1000\n203280221", "60\n", 1,
        "Fehler: primzahlen.dat ist leer, aber config.dat nennt 1000 Primzahlen; fuer einen "
        "Neuanfang beide Dateien loeschen.",
@@ -111,30 +118,29 @@ std::vector<DamagedState> damaged_states() {
       {"zero bytes at the end", ten + std::string(100, '\0'), "10\n4000000", "12\n", 0,
        "Hinweis: 0 Primzahlen eines abgebrochenen Laufs aus primzahlen.dat uebernommen; 100 Bytes "
        "am Ende von primzahlen.dat werden abgeschnitten.\n",
-       primes_text(12), "12\n4000000"},
+       primes_text(12), native("12\n4000000")},
       {"next primes, a torn line and zero bytes", primes_text(12) + "4" + std::string(50, '\0'),
        "10\n4000000", "13\n", 0,
        "Hinweis: 2 Primzahlen eines abgebrochenen Laufs aus primzahlen.dat uebernommen; 51 Bytes "
        "am Ende von primzahlen.dat werden abgeschnitten.\n",
-       primes_text(13), "13\n4000000"},
+       primes_text(13), native("13\n4000000")},
       {"zero bytes with more after them", ten + std::string(10, '\0') + "31\n", "10\n4000000",
        "12\n", 1, "primzahlen.dat, Zeile 11: erwartet wurde die naechste Primzahl 31",
        ten + std::string(10, '\0') + "31\n", "10\n4000000"},
       // A last line without a line feed never has the next prime glued to it.
       {"last line ends in a lone carriage return", "2\r\n3\r\n5\r\n7\r\n11\r", "4\n4000000", "20\n",
        0, "1 Primzahlen eines abgebrochenen Laufs",
-       "2\r\n3\r\n5\r\n7\r\n11\r\n" +
-           primes_text(20).substr(std::string("2\n3\n5\n7\n11\n").size()),
-       "20\n4000000"},
+       "2\r\n3\r\n5\r\n7\r\n11\r" + native("\n") + primes_text(20).substr(primes_text(5).size()),
+       native("20\n4000000")},
       {"a torn first line that is no start of 2", "1", "1\n4000000", "5\n", 1,
        "primzahlen.dat, Zeile 1: erwartet wurde die naechste Primzahl 2, gefunden \"1\"", "1",
        "1\n4000000"},
       {"a torn first line that is a whole 2", "2", "1\n4000000", "3\n", 0, "(Stand: 1)",
-       "2\n3\n5\n", "3\n4000000"},
+       "2" + native("\n3\n5\n"), native("3\n4000000")},
       {"last line ends in a blank", "2\n3\n5\n7 ", "4\n4000000", "6\n", 0, "(Stand: 4)",
-       "2\n3\n5\n7 \n11\n13\n", "6\n4000000"},
+       "2\n3\n5\n7 " + native("\n11\n13\n"), native("6\n4000000")},
       {"largest capacity costs nothing up front", "2\n3\n5\n7\n", "4\n4294967295", "6\n", 0,
-       "(Stand: 4)", "2\n3\n5\n7\n11\n13\n", "6\n4294967295"},
+       "(Stand: 4)", "2\n3\n5\n7\n" + native("11\n13\n"), native("6\n4294967295")},
   };
 }
 
@@ -146,7 +152,7 @@ TEST(Recovery, EachDamagedStateEndsSoundly) {
     ProcessResult run = run_zorvek(dir.path(), state.answer);
     EXPECT_EQ(run.exit_status, state.exit_status) << state.name << "\n" << run.errors;
     const std::string& told = state.exit_status == 0 ? run.output : run.errors;
-    EXPECT_NE(told.find(state.said), std::string::npos) << state.name << ":\n" << told;
+    EXPECT_NE(told.find(native(state.said)), std::string::npos) << state.name << ":\n" << told;
     EXPECT_EQ(read_file("primzahlen.dat"), state.primes_after) << state.name;
     if (state.count_after) {
       EXPECT_EQ(read_file("config.dat"), *state.count_after) << state.name;
@@ -171,7 +177,7 @@ TEST(Recovery, BadAnswersAreAskedAgainAndEndOfInputChangesNothing) {
   ProcessResult asked = run_zorvek(dir.path(), "-5\nabc\n7 8\n4294967296\n\n6\n");
   EXPECT_EQ(asked.exit_status, 0);
   EXPECT_EQ(std::count(asked.errors.begin(), asked.errors.end(), '\n'), 4) << asked.errors;
-  std::string question = "Wie weit soll gerechnet werden?\n(Stand: 4)\n";
+  std::string question = native("Wie weit soll gerechnet werden?\n(Stand: 4)\n");
   std::size_t questions = 0;
   for (std::size_t at = 0; (at = asked.output.find(question, at)) != std::string::npos; ++at) {
     ++questions;
@@ -184,11 +190,14 @@ TEST(Recovery, BadAnswersAreAskedAgainAndEndOfInputChangesNothing) {
     EXPECT_EQ(ended.exit_status, 1) << input;
     EXPECT_NE(ended.errors.find("Eingabe"), std::string::npos);
     EXPECT_EQ(read_file("primzahlen.dat"), primes_text(6));
-    EXPECT_EQ(read_file("config.dat"), "6\n4000000");
+    EXPECT_EQ(read_file("config.dat"), native("6\n4000000"));
   }
 }
 
 TEST(Recovery, FileSizeLimitMidRunKeepsFileAndCountInStep) {
+#if defined(_WIN32)
+  GTEST_SKIP() << "a file size limit (ulimit -f) exists on POSIX systems only";
+#endif
   ScratchDirectory dir;
   ASSERT_EQ(run_zorvek(dir.path(), "4\n").exit_status, 0);
   // 64 KiB: the limit is reached after some thousand primes.
@@ -199,7 +208,7 @@ TEST(Recovery, FileSizeLimitMidRunKeepsFileAndCountInStep) {
   std::size_t lines = std::count(primes.begin(), primes.end(), '\n');
   EXPECT_GT(lines, 4u);
   EXPECT_EQ(primes, primes_text(lines));
-  EXPECT_EQ(read_file("config.dat"), std::to_string(lines) + "\n4000000");
+  EXPECT_EQ(read_file("config.dat"), native(std::to_string(lines) + "\n4000000"));
 
   ProcessResult next = run_zorvek(dir.path(), std::to_string(lines + 10) + "\n");
   EXPECT_EQ(next.exit_status, 0);
@@ -209,13 +218,15 @@ TEST(Recovery, FileSizeLimitMidRunKeepsFileAndCountInStep) {
 TEST(Recovery, KilledRunIsContinuedWithoutLossOrDuplicate) {
   ScratchDirectory dir;
   ASSERT_EQ(run_zorvek(dir.path(), "4\n").exit_status, 0);
-  std::string command = "cd '" + dir.path() + "' && { echo 200000000 | " + zorvek_command() +
-                        " >/dev/null 2>&1 & pid=$!; "
-                        "for i in $(seq 3000); do [ $(stat -c %s primzahlen.dat) -ge 300000 ] && "
-                        "break; kill -0 $pid || break; sleep 0.01; done; "
-                        "kill -9 $pid; wait $pid; } 2>/dev/null";
-  ASSERT_NE(std::system(command.c_str()), -1);
-  EXPECT_EQ(read_file("config.dat"), "4\n4000000");
+  write_file("../killed.in", "200000000\n");
+  ZorvekRun run = start_zorvek(dir.path(), "../killed.in", "../killed.out", "../killed.err");
+  // Killed, as a crash would end it, once it has written some 300 KB of primes.
+  for (int i = 0; i < 3000 && !zorvek_ended(run); ++i) {
+    if (std::filesystem::file_size("primzahlen.dat") >= 300000) break;
+    std::this_thread::sleep_for(std::chrono::milliseconds(10));
+  }
+  kill_zorvek(run);
+  EXPECT_EQ(read_file("config.dat"), native("4\n4000000"));
   std::string killed = read_file("primzahlen.dat");
   std::size_t written = std::count(killed.begin(), killed.end(), '\n');
   ASSERT_GT(written, 4u);
@@ -225,36 +236,40 @@ TEST(Recovery, KilledRunIsContinuedWithoutLossOrDuplicate) {
   EXPECT_EQ(next.exit_status, 0);
   EXPECT_NE(next.output.find("(Stand: " + std::to_string(written) + ")"), std::string::npos);
   EXPECT_EQ(read_file("primzahlen.dat"), primes_text(target));
-  EXPECT_EQ(read_file("config.dat"), std::to_string(target) + "\n4000000");
+  EXPECT_EQ(read_file("config.dat"), native(std::to_string(target) + "\n4000000"));
+}
+
+// Starts a run in directory that waits at its question, its output in
+// directory/first.out, and returns once it does.
+ZorvekRun start_waiting_run(const std::string& directory) {
+  const std::string out = directory + "/first.out";
+  ZorvekRun run = start_zorvek(directory, "", out, directory + "/first.err");
+  for (int i = 0; i < 1000 && read_file(out).find("(Stand: ") == std::string::npos; ++i) {
+    std::this_thread::sleep_for(std::chrono::milliseconds(10));
+  }
+  return run;
 }
 
 TEST(Recovery, SecondRunAtOnceIsTurnedAway) {
   ScratchDirectory dir;
   ASSERT_EQ(run_zorvek(dir.path(), "4\n").exit_status, 0);
-  std::string first_command =
-      "cd '" + dir.path() + "' && timeout 120 " + zorvek_command() + " >first.out 2>&1";
-  FILE* first = ::popen(first_command.c_str(), "w");
-  ASSERT_NE(first, nullptr);
-  // Wait until the first run holds the files and waits at its question.
-  for (int i = 0; i < 1000 && read_file("first.out").find("(Stand: 4)") == std::string::npos; ++i) {
-    ::usleep(10000);
-  }
+  ZorvekRun first = start_waiting_run(dir.path());
   ProcessResult second = run_zorvek(dir.path(), "10\n");
   EXPECT_EQ(second.exit_status, 1);
   EXPECT_NE(second.errors.find("ein anderer Lauf"), std::string::npos) << second.errors;
   EXPECT_EQ(read_file("primzahlen.dat"), primes_text(4));
-  EXPECT_EQ(read_file("config.dat"), "4\n4000000");
+  EXPECT_EQ(read_file("config.dat"), native("4\n4000000"));
 
-  std::fputs("6\n", first);
-  EXPECT_EQ(::pclose(first), 0);
+  send_input(first, "6\n");
+  EXPECT_EQ(wait_for_zorvek(first, 120), 0);
   EXPECT_EQ(read_file("primzahlen.dat"), primes_text(6));
   ProcessResult third = run_zorvek(dir.path(), "7\n");
   EXPECT_EQ(third.exit_status, 0);
 }
 
 TEST(Recovery, ArrayThatCannotBeAllocatedIsAClearError) {
-#ifdef ZORVEK_SANITIZED
-  GTEST_SKIP() << "the sanitizers reserve more address space than the limit allows";
+#if defined(ZORVEK_SANITIZED) || defined(_WIN32)
+  GTEST_SKIP() << "needs an address space limit (ulimit -v) that the sanitizers leave room for";
 #endif
   ScratchDirectory dir;
   write_file("primzahlen.dat", primes_text(4));
@@ -295,8 +310,8 @@ TEST(Recovery, AFaultDeepInsideALongListIsNamedAtItsLine) {
                    : std::to_string(primes[c.index] + 1) + " ist keine Primzahl, erwartet wurde " +
                          std::to_string(primes[c.index]);
     EXPECT_EQ(run.exit_status, 1) << c.index;
-    EXPECT_EQ(run.errors, "Fehler in primzahlen.dat, Zeile " + std::to_string(c.index + 1) + ": " +
-                              expected + "\n")
+    EXPECT_EQ(run.errors, native("Fehler in primzahlen.dat, Zeile " + std::to_string(c.index + 1) +
+                                 ": " + expected + "\n"))
         << c.index;
     EXPECT_TRUE(read_file("primzahlen.dat") == text) << c.index;
     EXPECT_EQ(read_file("config.dat"), std::to_string(lines) + "\n4000000");
@@ -304,51 +319,61 @@ TEST(Recovery, AFaultDeepInsideALongListIsNamedAtItsLine) {
 }
 
 // Files that are no regular files, or links to nothing: a clear error, no
-// wait, nothing changed.
+// wait, nothing changed. FIFOs and symbolic links are made on POSIX systems only.
 TEST(Recovery, DataFilesThatAreNoRegularFilesAreRefused) {
   struct Case {
     const char* name;
     const char* special;  // the file that is made special
-    const char* make;     // shell command that makes it
+    const char* make;     // shell command that makes it; nullptr: a directory
     std::string said;
   };
-  for (const Case& c :
-       {Case{"primes file is a FIFO", "primzahlen.dat", "mkfifo primzahlen.dat",
-             "Fehler: primzahlen.dat ist eine benannte Pipe (FIFO), keine regulaere Datei"},
-        Case{"count file is a FIFO", "config.dat", "mkfifo config.dat",
-             "Fehler: config.dat ist eine benannte Pipe (FIFO), keine regulaere Datei"},
-        Case{"the count file's temporary is a FIFO", "config.dat.tmp", "mkfifo config.dat.tmp",
-             "kann config.dat nicht geschrieben werden"},
-        Case{"primes file is a directory", "primzahlen.dat", "mkdir primzahlen.dat",
-             "Fehler: primzahlen.dat ist ein Verzeichnis, keine regulaere Datei"},
-        Case{"primes file is a link to nothing", "primzahlen.dat",
-             "ln -s /zorvek-nicht-eingehaengt/primzahlen.dat primzahlen.dat",
-             "Fehler: primzahlen.dat ist ein symbolischer Verweis auf "
-             "\"/zorvek-nicht-eingehaengt/primzahlen.dat\", das es nicht gibt"},
-        Case{"count file is a link to nothing while the primes file is missing", "config.dat",
-             "ln -s /zorvek-nicht-eingehaengt/config.dat config.dat && rm primzahlen.dat",
-             "Fehler: config.dat ist ein symbolischer Verweis auf "
-             "\"/zorvek-nicht-eingehaengt/config.dat\", das es nicht gibt"},
-        Case{"count file is a link to nothing", "config.dat",
-             "ln -s /zorvek-nicht-eingehaengt/config.dat config.dat",
-             "Fehler: config.dat ist ein symbolischer Verweis auf "
-             "\"/zorvek-nicht-eingehaengt/config.dat\", das es nicht gibt"}}) {
+  std::vector<Case> cases = {
+      Case{"primes file is a directory", "primzahlen.dat", nullptr,
+           "Fehler: primzahlen.dat ist ein Verzeichnis, keine regulaere Datei"}};
+#if !defined(_WIN32)
+  cases.insert(
+      cases.end(),
+      {Case{"primes file is a FIFO", "primzahlen.dat", "mkfifo primzahlen.dat",
+            "Fehler: primzahlen.dat ist eine benannte Pipe (FIFO), keine regulaere Datei"},
+       Case{"count file is a FIFO", "config.dat", "mkfifo config.dat",
+            "Fehler: config.dat ist eine benannte Pipe (FIFO), keine regulaere Datei"},
+       Case{"the count file's temporary is a FIFO", "config.dat.tmp", "mkfifo config.dat.tmp",
+            "kann config.dat nicht geschrieben werden"},
+       Case{"primes file is a link to nothing", "primzahlen.dat",
+            "ln -s /zorvek-nicht-eingehaengt/primzahlen.dat primzahlen.dat",
+            "Fehler: primzahlen.dat ist ein symbolischer Verweis auf "
+            "\"/zorvek-nicht-eingehaengt/primzahlen.dat\", das es nicht gibt"},
+       Case{"count file is a link to nothing while the primes file is missing", "config.dat",
+            "ln -s /zorvek-nicht-eingehaengt/config.dat config.dat && rm primzahlen.dat",
+            "Fehler: config.dat ist ein symbolischer Verweis auf "
+            "\"/zorvek-nicht-eingehaengt/config.dat\", das es nicht gibt"},
+       Case{"count file is a link to nothing", "config.dat",
+            "ln -s /zorvek-nicht-eingehaengt/config.dat config.dat",
+            "Fehler: config.dat ist ein symbolischer Verweis auf "
+            "\"/zorvek-nicht-eingehaengt/config.dat\", das es nicht gibt"}});
+#endif
+  for (const Case& c : cases) {
     ScratchDirectory dir;
     if (std::string(c.special) == "primzahlen.dat") {
       write_file("config.dat", "1000\n203280221");
     } else {
       write_file("primzahlen.dat", primes_text(10));
     }
-    ASSERT_EQ(std::system(c.make), 0) << c.name;
+    if (c.make == nullptr) {
+      ASSERT_TRUE(std::filesystem::create_directory(c.special)) << c.name;
+    } else {
+      ASSERT_EQ(std::system(c.make), 0) << c.name;
+    }
     ProcessResult run = run_zorvek(dir.path(), "20\n");
     EXPECT_EQ(run.exit_status, 1) << c.name;
     EXPECT_NE(run.errors.find(c.said), std::string::npos) << c.name << ": " << run.errors;
-    struct stat info;
-    ASSERT_EQ(::lstat(c.special, &info), 0) << c.name;
-    EXPECT_FALSE(S_ISREG(info.st_mode)) << c.name;  // still what it was
+    // Still what it was.
+    EXPECT_FALSE(std::filesystem::is_regular_file(std::filesystem::symlink_status(c.special)))
+        << c.name;
     if (std::string(c.special) == "primzahlen.dat") {
       EXPECT_EQ(read_file("config.dat"), "1000\n203280221") << c.name;
-    } else if (std::string(c.make).find("rm primzahlen.dat") != std::string::npos) {
+    } else if (c.make != nullptr &&
+               std::string(c.make).find("rm primzahlen.dat") != std::string::npos) {
       EXPECT_FALSE(file_exists("primzahlen.dat")) << c.name;  // not created either
     } else {
       EXPECT_EQ(read_file("primzahlen.dat"), primes_text(10)) << c.name;
@@ -356,24 +381,17 @@ TEST(Recovery, DataFilesThatAreNoRegularFilesAreRefused) {
   }
 }
 
-// Two directories that reach one primes file through a link: while a run
-// works on it from one, a run from the other is turned away.
+// Two directories that reach one primes file through a (hard) link: while a
+// run works on it from one, a run from the other is turned away.
 TEST(Recovery, APrimesFileSharedThroughALinkHasOneRunAtATime) {
   ScratchDirectory dir;
-  ASSERT_EQ(::mkdir("first", 0755), 0);
-  ASSERT_EQ(::mkdir("second", 0755), 0);
+  ASSERT_TRUE(std::filesystem::create_directory("first"));
+  ASSERT_TRUE(std::filesystem::create_directory("second"));
   write_file("first/primzahlen.dat", primes_text(4));
   write_file("first/config.dat", "4\n4000000");
-  ASSERT_EQ(::symlink("../first/primzahlen.dat", "second/primzahlen.dat"), 0);
+  std::filesystem::create_hard_link("first/primzahlen.dat", "second/primzahlen.dat");
   write_file("second/config.dat", "4\n4000000");
-  const std::string first_command =
-      "cd '" + dir.path() + "/first' && timeout 120 " + zorvek_command() + " >first.out 2>&1";
-  FILE* first = ::popen(first_command.c_str(), "w");
-  ASSERT_NE(first, nullptr);
-  for (int i = 0; i < 1000 && read_file("first/first.out").find("(Stand: 4)") == std::string::npos;
-       ++i) {
-    ::usleep(10000);
-  }
+  ZorvekRun first = start_waiting_run(dir.path() + "/first");
   ProcessResult second = run_zorvek(dir.path() + "/second", "10\n");
   EXPECT_EQ(second.exit_status, 1);
   EXPECT_NE(second.errors.find("ein anderer Lauf benutzt gerade dieselbe primzahlen.dat"),
@@ -381,8 +399,8 @@ TEST(Recovery, APrimesFileSharedThroughALinkHasOneRunAtATime) {
       << second.errors;
   EXPECT_EQ(read_file("second/config.dat"), "4\n4000000");
 
-  std::fputs("6\n", first);
-  EXPECT_EQ(::pclose(first), 0);
+  send_input(first, "6\n");
+  EXPECT_EQ(wait_for_zorvek(first, 120), 0);
   EXPECT_EQ(read_file("first/primzahlen.dat"), primes_text(6));
   ProcessResult again = run_zorvek(dir.path() + "/second", "8\n");
   EXPECT_EQ(again.exit_status, 0) << again.errors;
@@ -392,8 +410,8 @@ TEST(Recovery, APrimesFileSharedThroughALinkHasOneRunAtATime) {
 // Whenever memory runs out, the run ends with a message, never aborts, and
 // leaves files the next run goes on from.
 TEST(Recovery, RunningOutOfMemoryAnywhereEndsSoundly) {
-#ifdef ZORVEK_SANITIZED
-  GTEST_SKIP() << "the sanitizers reserve more address space than the limits allow";
+#if defined(ZORVEK_SANITIZED) || defined(_WIN32)
+  GTEST_SKIP() << "needs address space limits (ulimit -v) that the sanitizers leave room for";
 #endif
   if (!std::string(ZORVEK_RUNNER).empty()) {
     GTEST_SKIP() << "the emulator itself needs more address space than the limits allow";
@@ -439,8 +457,12 @@ TEST(Recovery, RunningOutOfMemoryAnywhereEndsSoundly) {
 // A directory where the count file cannot be replaced (while both files can
 // be written) is found before a single prime is computed.
 TEST(Recovery, ADirectoryThatCannotBeWrittenIsFoundBeforeComputing) {
+#if defined(_WIN32)
+  GTEST_SKIP() << "a directory that refuses new files while its files may be written is made on "
+                  "POSIX systems only";
+#else
   ScratchDirectory dir;
-  ASSERT_EQ(::mkdir("sealed", 0755), 0);
+  ASSERT_TRUE(std::filesystem::create_directory("sealed"));
   write_file("sealed/primzahlen.dat", primes_text(10));
   write_file("sealed/config.dat", "10\n4000000");
   // The superuser may write into any directory but an immutable one.
@@ -463,13 +485,22 @@ TEST(Recovery, ADirectoryThatCannotBeWrittenIsFoundBeforeComputing) {
   EXPECT_EQ(run.output.find("Importiere"), std::string::npos);
   EXPECT_EQ(read_file("sealed/primzahlen.dat"), primes_text(10));
   EXPECT_EQ(read_file("sealed/config.dat"), "10\n4000000");
+#endif
 }
 
-// An answer that never ends is refused after a bounded read.
-TEST(Recovery, AnEndlessAnswerLineIsRefused) {
+// An answer line longer than any valid answer is refused after a bounded
+// read: a long line in a file, and (on POSIX systems) one that never ends.
+TEST(Recovery, AnOverlongOrEndlessAnswerLineIsRefused) {
   ScratchDirectory dir;
   write_file("primzahlen.dat", primes_text(4));
   write_file("config.dat", "4\n4000000");
+  const std::string refused = native(
+      "Fehler: die Eingabezeile ist laenger als 256 Zeichen, das ist keine Antwort; "
+      "primzahlen.dat und config.dat bleiben unveraendert.\n");
+  ProcessResult run = run_zorvek(dir.path(), std::string(1 << 20, '7') + "\n5\n");
+  EXPECT_EQ(run.exit_status, 1);
+  EXPECT_EQ(run.errors, refused);
+#if !defined(_WIN32)
   // 400 MB of address space at most, so that reading on without end fails at once
   // (not where the sanitizers or the emulator need more than that themselves).
   std::string limit = "ulimit -v 400000;";
@@ -481,9 +512,8 @@ TEST(Recovery, AnEndlessAnswerLineIsRefused) {
                         " </dev/zero >out 2>err";
   int status = std::system(command.c_str());
   EXPECT_EQ(WIFEXITED(status) ? WEXITSTATUS(status) : -1, 1);
-  EXPECT_EQ(read_file("err"),
-            "Fehler: die Eingabezeile ist laenger als 256 Zeichen, das ist keine Antwort; "
-            "primzahlen.dat und config.dat bleiben unveraendert.\n");
+  EXPECT_EQ(read_file("err"), refused);
+#endif
   EXPECT_EQ(read_file("primzahlen.dat"), primes_text(4));
   EXPECT_EQ(read_file("config.dat"), "4\n4000000");
 }

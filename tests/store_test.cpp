@@ -45,7 +45,7 @@ TEST(CountFile, MissingIsNoErrorAndWritingGivesTheExactBytes) {
   ASSERT_TRUE(read_count_file(count).ok());
   EXPECT_TRUE(count.missing);
   ASSERT_TRUE(write_count_file(17, 4000000).ok());
-  EXPECT_EQ(read_file("config.dat"), "17\n4000000");
+  EXPECT_EQ(read_file("config.dat"), native("17\n4000000"));
   EXPECT_FALSE(file_exists("config.dat.tmp"));
 }
 
@@ -69,8 +69,8 @@ TEST(EnsureDataFiles, CreatesOnlyWhenNoListCanBeLost) {
     EXPECT_EQ(status.ok(), c.outcome != Case::kFailed) << name;
     if (c.outcome == Case::kCreated) {
       EXPECT_EQ(console.str(), "\n\nErzeuge Ausgabe- und Config-Datei\n") << name;
-      EXPECT_EQ(read_file("primzahlen.dat"), "2\n3\n5\n7\n") << name;
-      EXPECT_EQ(read_file("config.dat"), "4\n4000000") << name;
+      EXPECT_EQ(read_file("primzahlen.dat"), primes_text(4)) << name;
+      EXPECT_EQ(read_file("config.dat"), native("4\n4000000")) << name;
     } else {
       EXPECT_EQ(console.str(), "") << name;
       EXPECT_EQ(read_file("primzahlen.dat"), c.primes) << name;
@@ -106,8 +106,8 @@ TEST(EntryReader, EntriesAcrossBlockBoundariesStayWhole) {
   std::string joined;
   Entry entry;
   bool found = false;
-  while (next_entry(reader, entry, found).ok() && found) joined.append(entry.text).append("\n");
-  EXPECT_EQ(joined, text);
+  while (next_entry(reader, entry, found).ok() && found) (joined += entry.text) += kLineEnd;
+  EXPECT_TRUE(joined == text);  // 1.3 MB: no dump of the difference
 }
 
 TEST(PrimeOutput, CutsTheTailAndSeparatesATornEntry) {
@@ -117,14 +117,14 @@ TEST(PrimeOutput, CutsTheTailAndSeparatesATornEntry) {
   ASSERT_TRUE(open_prime_output(output, 8).ok());
   ASSERT_TRUE(append_prime(output, 11).ok());
   ASSERT_TRUE(close_prime_output(output).ok());
-  EXPECT_EQ(read_file("primzahlen.dat"), "2\n3\n5\n7\n11\n");
+  EXPECT_EQ(read_file("primzahlen.dat"), "2\n3\n5\n7\n" + native("11\n"));
 
   write_file("primzahlen.dat", "2\n3\n5\n7");
   ASSERT_TRUE(open_prime_output(output, 7).ok());
   ASSERT_TRUE(append_prime(output, 11).ok());
   ASSERT_TRUE(append_prime(output, 13).ok());
   ASSERT_TRUE(close_prime_output(output).ok());
-  EXPECT_EQ(read_file("primzahlen.dat"), "2\n3\n5\n7\n11\n13\n");
+  EXPECT_EQ(read_file("primzahlen.dat"), "2\n3\n5\n7" + native("\n11\n13\n"));
 }
 
 TEST(Import, ReadsTheListAndStopsAtATornInvalidEntry) {

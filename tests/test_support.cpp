@@ -1,21 +1,31 @@
 #include "tests/test_support.h"
 
-#include <sys/wait.h>
-#include <unistd.h>
-
-#include <cstdlib>
+#include <chrono>
 #include <filesystem>
 #include <fstream>
+#include <random>
 #include <regex>
 #include <sstream>
 #include <stdexcept>
 
+#include "tests/test_process.h"
+
+#if !defined(_WIN32)
+#include <sys/wait.h>
+
+#include <cstdlib>
+#endif
+
 namespace zorvek::testing {
 
 ScratchDirectory::ScratchDirectory() {
-  std::string pattern = (std::filesystem::temp_directory_path() / "zorvek-test-XXXXXX").string();
-  if (::mkdtemp(pattern.data()) == nullptr) throw std::runtime_error("mkdtemp failed");
-  path_ = pattern;
+  std::random_device random;
+  for (int attempt = 0; path_.empty(); ++attempt) {
+    std::filesystem::path candidate =
+        std::filesystem::temp_directory_path() / ("zorvek-test-" + std::to_string(random()));
+    if (std::filesystem::create_directory(candidate)) path_ = candidate.string();
+    if (attempt > 100) throw std::runtime_error("no scratch directory");
+  }
   previous_ = std::filesystem::current_path().string();
   std::filesystem::current_path(path_);
 }
@@ -41,6 +51,18 @@ std::string read_file(const std::string& path) {
 
 bool file_exists(const std::string& path) { return std::filesystem::exists(path); }
 
+std::string native(std::string_view text) {
+  std::string result;
+  for (char c : text) {
+    if (c == '\n') {
+      result += kLineEnd;
+    } else {
+      result += c;
+    }
+  }
+  return result;
+}
+
 std::vector<std::uint32_t> sieve_primes(std::uint32_t limit) {
   std::vector<bool> composite(limit, false);
   std::vector<std::uint32_t> primes;
@@ -57,25 +79,37 @@ std::string primes_text(std::size_t count) {
   std::vector<std::uint32_t> primes;
   while ((primes = sieve_primes(limit)).size() < count) limit *= 2;
   std::string text;
-  for (std::size_t i = 0; i < count; ++i) text += std::to_string(primes[i]) + "\n";
+  for (std::size_t i = 0; i < count; ++i) (text += std::to_string(primes[i])) += kLineEnd;
   return text;
 }
 
+#if !defined(_WIN32)
 std::string zorvek_command() {
   const std::string runner = ZORVEK_RUNNER;
   return (runner.empty() ? "" : runner + " ") + "'" + ZORVEK_BINARY + "'";
 }
+#endif
 
 ProcessResult run_zorvek(const std::string& directory, const std::string& input,
                          const std::string& shell_prefix) {
   std::string base = directory + "/../" + std::filesystem::path(directory).filename().string();
   write_file(base + ".stdin", input);
-  std::string command = "cd '" + directory + "' && " + shell_prefix + " timeout 300 " +
-                        zorvek_command() + " <'" + base + ".stdin' >'" + base + ".stdout' 2>'" +
-                        base + ".stderr'";
-  int status = std::system(command.c_str());
-  ProcessResult result{WIFEXITED(status) ? WEXITSTATUS(status) : 128 + WTERMSIG(status),
-                       read_file(base + ".stdout"), read_file(base + ".stderr")};
+  ProcessResult result{-1, "", ""};
+#if !defined(_WIN32)
+  if (!shell_prefix.empty()) {
+    std::string command = "cd '" + directory + "' && " + shell_prefix + " timeout 300 " +
+                          zorvek_command() + " <'" + base + ".stdin' >'" + base + ".stdout' 2>'" +
+                          base + ".stderr'";
+    int status = std::system(command.c_str());
+    result.exit_status = WIFEXITED(status) ? WEXITSTATUS(status) : 128 + WTERMSIG(status);
+  }
+#endif
+  if (shell_prefix.empty()) {
+    ZorvekRun run = start_zorvek(directory, base + ".stdin", base + ".stdout", base + ".stderr");
+    result.exit_status = wait_for_zorvek(run, 300);
+  }
+  result.output = read_file(base + ".stdout");
+  result.errors = read_file(base + ".stderr");
   for (const char* suffix : {".stdin", ".stdout", ".stderr"}) {
     std::filesystem::remove(base + suffix);
   }
@@ -93,18 +127,20 @@ std::string run_opening(const std::string& import_marks, std::uint32_t shown_cou
   std::string top = "\xC9" + std::string(34, '\xCD') + "\xBB\n";
   std::string title = "\xBA ZORVEK-Primzahlengenerator V1.5  \xBA\n";
   std::string bottom = "\xC8" + std::string(34, '\xCD') + "\xBC\n";
-  return "\n\n\n" + top + title + bottom + "Importiere Primzahlen:" + import_marks +
-         "\n\nWie weit soll gerechnet werden?\n(Stand: " + std::to_string(shown_count) + ")\n";
+  return native("\n\n\n" + top + title + bottom + "Importiere Primzahlen:" + import_marks +
+                "\n\nWie weit soll gerechnet werden?\n(Stand: " + std::to_string(shown_count) +
+                ")\n");
 }
 
 std::string run_closing(std::uint32_t initial_count, std::uint32_t prime_count) {
   const std::string row(45, '*');
-  return "\nErgebnisse werden nicht dargestellt, sondern\nin Datei: primzahlen.dat ausgegeben.\n\n"
-         "Rechne\n\n" +
-         row + "\n\nImport von " + std::to_string(initial_count) +
-         " Primzahlen dauerte # Sekunden. \n" + std::to_string(prime_count - initial_count) +
-         " Primzahlen wurden erzeugt.\nVon " + std::to_string(initial_count) + " bis " +
-         std::to_string(prime_count) + "\nDauer: # Sekunden.\n\n" + row;
+  return native(
+      "\nErgebnisse werden nicht dargestellt, sondern\nin Datei: primzahlen.dat ausgegeben.\n\n"
+      "Rechne\n\n" +
+      row + "\n\nImport von " + std::to_string(initial_count) +
+      " Primzahlen dauerte # Sekunden. \n" + std::to_string(prime_count - initial_count) +
+      " Primzahlen wurden erzeugt.\nVon " + std::to_string(initial_count) + " bis " +
+      std::to_string(prime_count) + "\nDauer: # Sekunden.\n\n" + row);
 }
 
 }  // namespace zorvek::testing

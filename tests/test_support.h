@@ -2,7 +2,10 @@
 
 #include <cstdint>
 #include <string>
+#include <string_view>
 #include <vector>
+
+#include "platform/files.h"
 
 namespace zorvek::testing {
 
@@ -26,15 +29,22 @@ void write_file(const std::string& path, const std::string& content);
 std::string read_file(const std::string& path);
 bool file_exists(const std::string& path);
 
+// text with each "\n" as this system's text mode writes it (kLineEnd): what
+// the program writes to its files and to the console.
+std::string native(std::string_view text);
+
 // The primes below limit, by a sieve (independent of the program's own test).
 std::vector<std::uint32_t> sieve_primes(std::uint32_t limit);
 
-// The first count primes, one per line, as the primes file holds them.
+// The first count primes, one per line with this system's line end, as the
+// program writes the primes file.
 std::string primes_text(std::size_t count);
 
+#if !defined(_WIN32)
 // The shell words that start the zorvek program: its path, quoted, behind
 // the emulator the tests themselves run under, if any (another processor).
 std::string zorvek_command();
+#endif
 
 // What a run of the real program printed.
 struct ProcessResult {
@@ -43,8 +53,10 @@ struct ProcessResult {
   std::string errors;  // standard error
 };
 
-// Runs the zorvek program in directory with input piped to standard input.
-// shell_prefix is put before the command (for a ulimit, say).
+// Runs the zorvek program in directory with input as its standard input,
+// started directly (no shell), behind the emulator the tests run under if
+// any, and ended after 300 seconds. shell_prefix, for POSIX systems only,
+// runs it through the shell after that text instead (a ulimit, say).
 ProcessResult run_zorvek(const std::string& directory, const std::string& input,
                          const std::string& shell_prefix = "");
 

@@ -1,0 +1,37 @@
+#pragma once
+
+#include <cstdint>
+#include <string>
+#include <string_view>
+
+namespace zorvek::testing {
+
+// A run of the zorvek program that a test started and still holds.
+struct ZorvekRun {
+  std::intptr_t process = -1;  // its process id, or a Windows HANDLE
+  std::intptr_t input = -1;    // the writing end of its standard input, when piped
+  bool ended = false;
+  int exit_status = -1;  // once ended
+};
+
+// Starts the zorvek program in directory, without a shell, behind the
+// emulator the tests themselves run under if any. Its standard input comes
+// from input_file, or from a pipe the test writes to when input_file is
+// empty; standard output and error go to output_file and errors_file.
+ZorvekRun start_zorvek(const std::string& directory, const std::string& input_file,
+                       const std::string& output_file, const std::string& errors_file);
+
+// Writes text to the run's piped standard input and closes it.
+void send_input(ZorvekRun& run, std::string_view text);
+
+// Waits for the run to end and returns its exit status (128 plus the signal
+// when one ended it on POSIX systems); ends it after timeout_seconds.
+int wait_for_zorvek(ZorvekRun& run, int timeout_seconds);
+
+// Ends the run at once, as a crash or a power cut would, and waits for it.
+void kill_zorvek(ZorvekRun& run);
+
+// Whether the run has ended.
+bool zorvek_ended(ZorvekRun& run);
+
+}  // namespace zorvek::testing

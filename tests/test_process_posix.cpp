@@ -1,0 +1,100 @@
+#include <fcntl.h>
+#include <signal.h>
+#include <spawn.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
+#include <chrono>
+#include <sstream>
+#include <stdexcept>
+#include <thread>
+#include <vector>
+
+#include "tests/test_process.h"
+
+extern char** environ;
+
+namespace zorvek::testing {
+namespace {
+
+// The words that start the program: the emulator's, then the program's path.
+std::vector<std::string> command_words() {
+  std::vector<std::string> words;
+  std::istringstream runner(ZORVEK_RUNNER);
+  for (std::string word; runner >> word;) words.push_back(word);
+  words.push_back(ZORVEK_BINARY);
+  return words;
+}
+
+int decoded(int status) { return WIFEXITED(status) ? WEXITSTATUS(status) : 128 + WTERMSIG(status); }
+
+}  // namespace
+
+ZorvekRun start_zorvek(const std::string& directory, const std::string& input_file,
+                       const std::string& output_file, const std::string& errors_file) {
+  posix_spawn_file_actions_t actions;
+  posix_spawn_file_actions_init(&actions);
+  posix_spawn_file_actions_addchdir_np(&actions, directory.c_str());
+  int pipe_ends[2] = {-1, -1};
+  if (input_file.empty()) {
+    if (::pipe2(pipe_ends, O_CLOEXEC) != 0) throw std::runtime_error("pipe failed");
+    posix_spawn_file_actions_adddup2(&actions, pipe_ends[0], 0);
+  } else {
+    posix_spawn_file_actions_addopen(&actions, 0, input_file.c_str(), O_RDONLY, 0);
+  }
+  posix_spawn_file_actions_addopen(&actions, 1, output_file.c_str(), O_WRONLY | O_CREAT | O_TRUNC,
+                                   0666);
+  posix_spawn_file_actions_addopen(&actions, 2, errors_file.c_str(), O_WRONLY | O_CREAT | O_TRUNC,
+                                   0666);
+  std::vector<std::string> words = command_words();
+  std::vector<char*> argv;
+  for (std::string& word : words) argv.push_back(word.data());
+  argv.push_back(nullptr);
+  pid_t pid = -1;
+  int spawned = ::posix_spawnp(&pid, argv[0], &actions, nullptr, argv.data(), environ);
+  posix_spawn_file_actions_destroy(&actions);
+  if (pipe_ends[0] >= 0) ::close(pipe_ends[0]);
+  if (spawned != 0) throw std::runtime_error("cannot start " + words.front());
+  return ZorvekRun{pid, pipe_ends[1]};
+}
+
+void send_input(ZorvekRun& run, std::string_view text) {
+  if (run.input < 0) return;
+  [[maybe_unused]] ssize_t written = ::write(static_cast<int>(run.input), text.data(), text.size());
+  ::close(static_cast<int>(run.input));
+  run.input = -1;
+}
+
+bool zorvek_ended(ZorvekRun& run) {
+  if (run.ended) return true;
+  int status = 0;
+  if (::waitpid(static_cast<pid_t>(run.process), &status, WNOHANG) <= 0) return false;
+  run.ended = true;
+  run.exit_status = decoded(status);
+  return true;
+}
+
+int wait_for_zorvek(ZorvekRun& run, int timeout_seconds) {
+  const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(timeout_seconds);
+  while (!zorvek_ended(run)) {
+    if (std::chrono::steady_clock::now() > deadline) {
+      kill_zorvek(run);
+      break;
+    }
+    std::this_thread::sleep_for(std::chrono::milliseconds(2));
+  }
+  if (run.input >= 0) ::close(static_cast<int>(run.input));
+  run.input = -1;
+  return run.exit_status;
+}
+
+void kill_zorvek(ZorvekRun& run) {
+  if (run.ended) return;
+  ::kill(static_cast<pid_t>(run.process), SIGKILL);
+  int status = 0;
+  ::waitpid(static_cast<pid_t>(run.process), &status, 0);
+  run.ended = true;
+  run.exit_status = decoded(status);
+}
+
+}  // namespace zorvek::testing

@@ -1,0 +1,104 @@
+#include <windows.h>
+
+#include <stdexcept>
+
+#include "tests/test_process.h"
+
+namespace zorvek::testing {
+namespace {
+
+HANDLE handle_of(std::intptr_t value) { return reinterpret_cast<HANDLE>(value); }
+
+// A path of the build, which is a Unix path when the tests run under Wine:
+// Wine shows the Unix root as drive Z:.
+std::wstring windows_path(const std::string& path) {
+  std::wstring result = path.starts_with("/") ? L"Z:" : L"";
+  for (char c : path) result += c == '/' ? L'\\' : static_cast<wchar_t>(c);
+  return result;
+}
+
+HANDLE inheritable_file(const std::string& path, bool writing) {
+  SECURITY_ATTRIBUTES inherit{sizeof(SECURITY_ATTRIBUTES), nullptr, TRUE};
+  HANDLE handle =
+      ::CreateFileW(windows_path(path).c_str(), writing ? GENERIC_WRITE : GENERIC_READ,
+                    FILE_SHARE_READ | FILE_SHARE_WRITE | FILE_SHARE_DELETE, &inherit,
+                    writing ? CREATE_ALWAYS : OPEN_EXISTING, FILE_ATTRIBUTE_NORMAL, nullptr);
+  if (handle == INVALID_HANDLE_VALUE) throw std::runtime_error("cannot open " + path);
+  return handle;
+}
+
+}  // namespace
+
+ZorvekRun start_zorvek(const std::string& directory, const std::string& input_file,
+                       const std::string& output_file, const std::string& errors_file) {
+  ZorvekRun run;
+  HANDLE input = nullptr;
+  if (input_file.empty()) {
+    SECURITY_ATTRIBUTES inherit{sizeof(SECURITY_ATTRIBUTES), nullptr, TRUE};
+    HANDLE writing = nullptr;
+    if (!::CreatePipe(&input, &writing, &inherit, 0)) throw std::runtime_error("no pipe");
+    ::SetHandleInformation(writing, HANDLE_FLAG_INHERIT, 0);
+    run.input = reinterpret_cast<std::intptr_t>(writing);
+  } else {
+    input = inheritable_file(input_file, false);
+  }
+  HANDLE output = inheritable_file(output_file, true);
+  HANDLE errors = inheritable_file(errors_file, true);
+  STARTUPINFOW startup{};
+  startup.cb = sizeof startup;
+  startup.dwFlags = STARTF_USESTDHANDLES;
+  startup.hStdInput = input;
+  startup.hStdOutput = output;
+  startup.hStdError = errors;
+  std::wstring command = L"\"" + windows_path(ZORVEK_BINARY) + L"\"";
+  PROCESS_INFORMATION process{};
+  BOOL started = ::CreateProcessW(nullptr, command.data(), nullptr, nullptr, TRUE, 0, nullptr,
+                                  windows_path(directory).c_str(), &startup, &process);
+  ::CloseHandle(input);
+  ::CloseHandle(output);
+  ::CloseHandle(errors);
+  if (!started) throw std::runtime_error("cannot start " + std::string(ZORVEK_BINARY));
+  ::CloseHandle(process.hThread);
+  run.process = reinterpret_cast<std::intptr_t>(process.hProcess);
+  return run;
+}
+
+void send_input(ZorvekRun& run, std::string_view text) {
+  if (run.input == -1) return;
+  DWORD written = 0;
+  ::WriteFile(handle_of(run.input), text.data(), static_cast<DWORD>(text.size()), &written,
+              nullptr);
+  ::CloseHandle(handle_of(run.input));
+  run.input = -1;
+}
+
+bool zorvek_ended(ZorvekRun& run) {
+  if (run.ended) return true;
+  if (::WaitForSingleObject(handle_of(run.process), 0) != WAIT_OBJECT_0) return false;
+  DWORD code = 0;
+  ::GetExitCodeProcess(handle_of(run.process), &code);
+  ::CloseHandle(handle_of(run.process));
+  run.ended = true;
+  run.exit_status = static_cast<int>(code);
+  return true;
+}
+
+int wait_for_zorvek(ZorvekRun& run, int timeout_seconds) {
+  if (!run.ended &&
+      ::WaitForSingleObject(handle_of(run.process), timeout_seconds * 1000) != WAIT_OBJECT_0) {
+    kill_zorvek(run);
+  }
+  zorvek_ended(run);
+  if (run.input != -1) ::CloseHandle(handle_of(run.input));
+  run.input = -1;
+  return run.exit_status;
+}
+
+void kill_zorvek(ZorvekRun& run) {
+  if (run.ended) return;
+  ::TerminateProcess(handle_of(run.process), 137);
+  ::WaitForSingleObject(handle_of(run.process), INFINITE);
+  zorvek_ended(run);
+}
+
+}  // namespace zorvek::testing
