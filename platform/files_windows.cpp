@@ -115,7 +115,11 @@ Status open_data_file(const char* path, FileAccess access, File& file, bool& mis
   if (attributes != INVALID_FILE_ATTRIBUTES && (attributes & FILE_ATTRIBUTE_DIRECTORY)) {
     return not_a_regular_file(path, "ein Verzeichnis");
   }
-  const DWORD rights = access == FileAccess::kRead ? GENERIC_READ : FILE_APPEND_DATA;
+  // Appending may only append (and its size be asked): Windows then writes every
+  // WriteFile at the end, as one piece.
+  const DWORD rights = access == FileAccess::kRead
+                           ? GENERIC_READ
+                           : FILE_APPEND_DATA | FILE_READ_ATTRIBUTES | SYNCHRONIZE;
   const DWORD disposition = access == FileAccess::kRead ? OPEN_EXISTING : OPEN_ALWAYS;
   HANDLE handle = ::CreateFileW(name.c_str(), rights, kShareAll, nullptr, disposition,
                                 FILE_ATTRIBUTE_NORMAL, nullptr);
