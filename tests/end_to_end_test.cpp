@@ -156,8 +156,7 @@ TEST(EndToEnd, TargetAboveCapacityStopsAtTheCapacity) {
 // the terminal's character set; the rest of the dialogue stays the same.
 TEST(EndToEnd, BannerOnATerminalFollowsItsCharacterSet) {
 #if defined(_WIN32)
-  GTEST_SKIP() << "a pseudo-terminal is made by script(1) on POSIX systems; the console's code "
-                  "page is tested in dialogue_test";
+  GTEST_SKIP() << "the Windows console's code page is checked by console_code_page_test.sh";
 #else
   std::string line;
   for (int i = 0; i < 34; ++i) line += "\u2550";
