@@ -1,15 +1,19 @@
 #include "dialogue/program_flow.h"
 
+#include <algorithm>
 #include <ctime>
 #include <iostream>
 #include <new>
 
 #include "dialogue/banner.h"
 #include "dialogue/list_loading.h"
+#include "dialogue/progress_line.h"
 #include "dialogue/question.h"
 #include "dialogue/run_summary.h"
 #include "generation/generation_run.h"
+#include "platform/console.h"
 #include "platform/process.h"
+#include "platform/stop_request.h"
 #include "store/data_files.h"
 #include "store/directory_lock.h"
 #include "store/prime_output.h"
@@ -64,15 +68,26 @@ int run_phases() {
     return report_failure(status);
   }
   print_run_texts(console);
+  // From here on Ctrl-C ends the run cleanly: the count file and the summary still follow.
+  watch_for_stop_requests();
 
   PrimeOutput prime_output;
   if (Status status = open_prime_output(prime_output, list.keep_size); !status.ok()) {
     return report_failure(status);
   }
+  RunWatch watch;
+  watch.stop = &stop_request();
+  ProgressLine progress;
+  if (output_is_terminal()) {
+    std::uint32_t goal = std::min({target_count, list.capacity, kPrimesBelow2To32,
+                                   static_cast<std::uint32_t>(list.primes.entries().size())});
+    start_progress_line(progress, watch, goal);
+  }
   std::time_t run_start = std::time(nullptr);
-  RunResult run =
-      extend_primes(list.primes.entries(), prime_count, list.capacity, target_count, prime_output);
+  RunResult run = extend_primes(list.primes.entries(), prime_count, list.capacity, target_count,
+                                prime_output, &watch);
   std::time_t run_end = std::time(nullptr);
+  end_progress_line(progress);
   Status closed = close_prime_output(prime_output);
 
   // The count file names exactly the primes that reached the file, even after a failed write.
@@ -90,7 +105,8 @@ int run_phases() {
   print_early_end(console, run.end, prime_count);
   print_run_summary(console, initial_count, prime_count, list.import_start, list.import_end,
                     run_start, run_end);
-  return 0;
+  // Stopped from outside: the status tells the caller so, as if the signal had ended it.
+  return run.end == RunEnd::kInterrupted ? stop_request().load() : 0;
 }
 
 }  // namespace

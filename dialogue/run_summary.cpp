@@ -16,6 +16,9 @@ void print_early_end(std::ostream& console, RunEnd end, std::uint32_t prime_coun
     console << "Ende des 32-Bit-Bereichs erreicht: 4294967291 ist die groesste Primzahl unter "
                "2^32, die Liste ist mit "
             << prime_count << " Primzahlen vollstaendig." << std::endl;
+  } else if (end == RunEnd::kInterrupted) {
+    console << "Abgebrochen: die Liste enthaelt jetzt " << prime_count
+            << " Primzahlen, jede davon steht in primzahlen.dat." << std::endl;
   }
 }
 

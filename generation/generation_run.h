@@ -1,5 +1,6 @@
 #pragma once
 
+#include <atomic>
 #include <cstdint>
 #include <span>
 
@@ -15,6 +16,16 @@ enum class RunEnd {
   kRangeExhausted,  // every prime below 2^32 is in the list
   kFailed,          // a write failed: status says why; prime_count matches the file
   kOutOfMemory,     // memory ran out: prime_count matches the file
+  kInterrupted,     // a stop was requested: prime_count matches the file
+};
+
+// What a run shares with other threads while it goes.
+struct RunWatch {
+  // The list's count in the high 32 bits, its last prime in the low ones:
+  // stored after each prime written, so a reader sees a matching pair.
+  std::atomic<std::uint64_t> reached{0};
+  // Once non-zero, the run ends after the prime being written.
+  const std::atomic<int>* stop = nullptr;
 };
 
 struct RunResult {
@@ -29,10 +40,11 @@ struct RunResult {
 // prime_output before it is counted, so when the run fails (a write fails, or
 // memory runs out) the file holds exactly the primes counted. Running out of
 // memory allocates nothing more on the way out. With prime_count 0 it does
-// nothing.
+// nothing. With a watch, the run publishes its progress there from its start
+// on, and before each prime it writes it looks at the stop flag.
 // Requires prime_count <= primes.size().
 RunResult extend_primes(std::span<std::uint32_t> primes, std::uint32_t& prime_count,
                         std::uint32_t capacity, std::uint32_t target_count,
-                        PrimeOutput& prime_output);
+                        PrimeOutput& prime_output, RunWatch* watch = nullptr);
 
 }  // namespace zorvek

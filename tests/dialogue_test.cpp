@@ -3,6 +3,7 @@
 #include <sstream>
 
 #include "dialogue/banner.h"
+#include "dialogue/progress_line.h"
 #include "dialogue/question.h"
 #include "dialogue/run_summary.h"
 
@@ -51,11 +52,47 @@ TEST(RunSummary, AnEarlyEndIsToldInOneLine) {
              "(zweite Zahl in config.dat) erhoehen.\n"},
         Case{RunEnd::kRangeExhausted,
              "Ende des 32-Bit-Bereichs erreicht: 4294967291 ist die groesste Primzahl unter 2^32, "
-             "die Liste ist mit 8 Primzahlen vollstaendig.\n"}}) {
+             "die Liste ist mit 8 Primzahlen vollstaendig.\n"},
+        Case{RunEnd::kInterrupted,
+             "Abgebrochen: die Liste enthaelt jetzt 8 Primzahlen, jede davon steht in "
+             "primzahlen.dat.\n"}}) {
     std::ostringstream out;
     print_early_end(out, c.end, 8);
     EXPECT_EQ(out.str(), c.line);
   }
+}
+
+TEST(ProgressLine, TextInPlainGermanWithUnitsThatFitTheFigures) {
+  struct Case {
+    ProgressFigures figures;
+    std::string text;
+  };
+  for (const Case& c : {
+           Case{{1834201, 4000000, 29542291, 1.7e6},
+                "  1834201 von 4000000 (45 %), zuletzt 29542291, 1,7 Mio./s, noch etwa 2 s"},
+           Case{{5, 1000, 11, 850.4}, "  5 von 1000 (0 %), zuletzt 11, 850/s, noch etwa 2 s"},
+           Case{{999, 1000, 7907, 12345},
+                "  999 von 1000 (99 %), zuletzt 7907, 12,3 Tsd./s, "
+                "noch etwa 1 s"},
+           Case{{100, 700100, 541, 1000},
+                "  100 von 700100 (0 %), zuletzt 541, 1000/s, "
+                "noch etwa 11 min 40 s"},
+           Case{{4, 203280221, 7, 20000},
+                "  4 von 203280221 (0 %), zuletzt 7, 20,0 Tsd./s, "
+                "noch etwa 2 h 49 min"},
+           // No primes lately: no time left is guessed.
+           Case{{10, 20, 29, 0}, "  10 von 20 (50 %), zuletzt 29, 0/s"},
+           Case{{20, 20, 71, 5e6}, "  20 von 20 (100 %), zuletzt 71, 5,0 Mio./s"},
+       }) {
+    char line[200];
+    std::size_t length = progress_text(line, c.figures);
+    EXPECT_EQ(std::string(line, length), c.text);
+  }
+  // Never longer than the room given: a terminal would wrap it.
+  char narrow[12];
+  EXPECT_EQ(progress_text(narrow, {1834201, 4000000, 29542291, 1.7e6}), 12u);
+  EXPECT_EQ(std::string(narrow, 12), "  1834201 vo");
+  EXPECT_EQ(progress_text(std::span<char>(), {1, 2, 2, 1}), 0u);
 }
 
 TEST(Banner, ThreeLinesOf36BytesOrTheirUtf8Form) {

@@ -1,7 +1,9 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <atomic>
 #include <span>
+#include <thread>
 #include <vector>
 
 #include "generation/generation_run.h"
@@ -48,7 +50,7 @@ struct Extension {
 };
 
 Extension extend(std::vector<std::uint32_t> known, std::uint32_t capacity,
-                 std::uint32_t target_count) {
+                 std::uint32_t target_count, RunWatch* watch = nullptr) {
   ScratchDirectory dir;
   Extension extension{std::move(known), 0, {}, {}};
   extension.prime_count = static_cast<std::uint32_t>(extension.primes.size());
@@ -56,7 +58,7 @@ Extension extend(std::vector<std::uint32_t> known, std::uint32_t capacity,
   PrimeOutput output;
   EXPECT_TRUE(open_prime_output(output, 0).ok());
   extension.result =
-      extend_primes(extension.primes, extension.prime_count, capacity, target_count, output);
+      extend_primes(extension.primes, extension.prime_count, capacity, target_count, output, watch);
   EXPECT_TRUE(close_prime_output(output).ok());
   extension.written = read_file("primzahlen.dat");
   return extension;
@@ -89,6 +91,36 @@ TEST(ExtendPrimes, MatchesASieveForTheFirstTenThousand) {
   ASSERT_EQ(expected.size(), 10000u);
   EXPECT_EQ(e.primes, expected);
   EXPECT_EQ(e.written, primes_text(10000).substr(primes_text(4).size()));
+}
+
+TEST(ExtendPrimes, AStopRequestEndsTheRunAfterThePrimeBeingWritten) {
+  // Asked before the run: nothing is written, and the watch shows where the list stands.
+  std::atomic<int> stop{130};
+  RunWatch before;
+  before.stop = &stop;
+  Extension e = extend({2, 3, 5, 7}, 1000000, 1000000, &before);
+  EXPECT_EQ(e.result.end, RunEnd::kInterrupted);
+  EXPECT_EQ(e.prime_count, 4u);
+  EXPECT_EQ(e.written, "");
+  EXPECT_EQ(before.reached.load(), std::uint64_t{4} << 32 | 7);
+
+  // Asked from another thread while the run goes, as a signal is: the file holds exactly
+  // the primes counted, and the watch names the count and the last of them.
+  std::atomic<int> later{0};
+  RunWatch running;
+  running.stop = &later;
+  std::thread asker([&] {
+    while ((running.reached.load() >> 32) < 200000) std::this_thread::yield();
+    later = 143;
+  });
+  Extension s = extend({2, 3, 5, 7}, 1000000, 1000000, &running);
+  asker.join();
+  EXPECT_EQ(s.result.end, RunEnd::kInterrupted);
+  EXPECT_GE(s.prime_count, 200000u);
+  EXPECT_LT(s.prime_count, 1000000u);
+  EXPECT_TRUE(s.written == primes_text(s.prime_count).substr(primes_text(4).size()));
+  EXPECT_EQ(running.reached.load(),
+            std::uint64_t{s.prime_count} << 32 | s.primes[s.prime_count - 1]);
 }
 
 TEST(ExtendPrimes, StopsAtTheEndOfThe32BitRangeWithoutWrapping) {

@@ -1,6 +1,7 @@
 #pragma once
 
 #include <cstdint>
+#include <functional>
 #include <string>
 #include <string_view>
 
@@ -33,5 +34,21 @@ void kill_zorvek(ZorvekRun& run);
 
 // Whether the run has ended.
 bool zorvek_ended(ZorvekRun& run);
+
+#if !defined(_WIN32)
+// What a terminal showed of a run, and how the run ended.
+struct TerminalRun {
+  int exit_status;     // 128 plus the signal when one ended it
+  std::string screen;  // every byte the terminal got, echoed keys and "\r\n" line ends included
+};
+
+// Runs the zorvek program in directory on a pseudo-terminal of 80 columns,
+// as a user at a terminal would, with LC_ALL=C (the frame's single bytes).
+// After each read, type(shown so far) gives the keys to type next, if any
+// ("\x03" is Ctrl-C). Ended after timeout_seconds.
+TerminalRun run_on_terminal(const std::string& directory,
+                            const std::function<std::string(const std::string&)>& type,
+                            int timeout_seconds = 300);
+#endif
 
 }  // namespace zorvek::testing

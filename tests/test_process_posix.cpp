@@ -1,4 +1,6 @@
 #include <fcntl.h>
+#include <poll.h>
+#include <pty.h>
 #include <signal.h>
 #include <spawn.h>
 #include <sys/wait.h>
@@ -95,6 +97,52 @@ void kill_zorvek(ZorvekRun& run) {
   ::waitpid(static_cast<pid_t>(run.process), &status, 0);
   run.ended = true;
   run.exit_status = decoded(status);
+}
+
+TerminalRun run_on_terminal(const std::string& directory,
+                            const std::function<std::string(const std::string&)>& type,
+                            int timeout_seconds) {
+  std::vector<std::string> words = command_words();
+  std::vector<char*> argv;
+  for (std::string& word : words) argv.push_back(word.data());
+  argv.push_back(nullptr);
+  winsize size{};
+  size.ws_row = 24;
+  size.ws_col = 80;
+  int terminal = -1;
+  pid_t pid = ::forkpty(&terminal, nullptr, nullptr, &size);
+  if (pid < 0) throw std::runtime_error("forkpty failed");
+  if (pid == 0) {
+    // The child of a threaded process: only calls that are safe after fork.
+    if (::chdir(directory.c_str()) != 0) ::_exit(126);
+    ::setenv("LC_ALL", "C", 1);
+    ::execvp(argv[0], argv.data());
+    ::_exit(127);
+  }
+  TerminalRun run{-1, ""};
+  const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(timeout_seconds);
+  for (;;) {
+    pollfd ready{terminal, POLLIN, 0};
+    if (::poll(&ready, 1, 100) > 0) {
+      char chunk[4096];
+      ssize_t got = ::read(terminal, chunk, sizeof chunk);
+      if (got <= 0) break;  // EIO: the program and everything it started have ended
+      run.screen.append(chunk, static_cast<std::size_t>(got));
+      std::string keys = type(run.screen);
+      if (!keys.empty()) {
+        [[maybe_unused]] ssize_t written = ::write(terminal, keys.data(), keys.size());
+      }
+    }
+    if (std::chrono::steady_clock::now() > deadline) {
+      ::kill(pid, SIGKILL);
+      break;
+    }
+  }
+  int status = 0;
+  ::waitpid(pid, &status, 0);
+  ::close(terminal);
+  run.exit_status = decoded(status);
+  return run;
 }
 
 }  // namespace zorvek::testing

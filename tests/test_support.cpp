@@ -143,4 +143,27 @@ std::string run_closing(std::uint32_t initial_count, std::uint32_t prime_count) 
       std::to_string(prime_count) + "\nDauer: # Sekunden.\n\n" + row);
 }
 
+std::string shown_screen(std::string_view bytes) {
+  std::vector<std::string> lines(1);
+  std::size_t row = 0;
+  std::size_t column = 0;
+  for (char byte : bytes) {
+    if (byte == '\r') {
+      column = 0;
+    } else if (byte == '\n') {
+      if (++row == lines.size()) lines.emplace_back();
+    } else {
+      std::string& line = lines[row];
+      if (line.size() <= column) line.resize(column + 1, ' ');
+      line[column++] = byte;
+    }
+  }
+  std::string screen;
+  for (std::string& line : lines) {
+    line.erase(line.find_last_not_of(' ') + 1);
+    screen += line + "\n";
+  }
+  return screen;
+}
+
 }  // namespace zorvek::testing

@@ -1,0 +1,137 @@
+#include "dialogue/progress_line.h"
+
+#include <algorithm>
+#include <array>
+#include <chrono>
+#include <cmath>
+#include <cstdio>
+#include <cstring>
+#include <string_view>
+
+#include "platform/console.h"
+
+namespace zorvek {
+namespace {
+
+using Clock = std::chrono::steady_clock;
+
+constexpr auto kFirstDraw = std::chrono::seconds(1);
+constexpr auto kRedraw = std::chrono::milliseconds(250);
+// The rate is taken over the last few seconds: it falls as the primes grow.
+constexpr std::size_t kRateSamples = 12;
+
+// "1,7 Mio./s", "12,3 Tsd./s" or "850/s", with a decimal comma as German writes it.
+void format_rate(char* out, std::size_t size, double rate) {
+  const char* unit = rate >= 1e6 ? " Mio./s" : rate >= 1e4 ? " Tsd./s" : "/s";
+  double shown = rate >= 1e6 ? rate / 1e6 : rate >= 1e4 ? rate / 1e3 : rate;
+  int length = std::snprintf(out, size, rate >= 1e4 ? "%.1f" : "%.0f", shown);
+  std::replace(out, out + std::clamp<int>(length, 0, static_cast<int>(size) - 1), '.', ',');
+  std::snprintf(out + std::strlen(out), size - std::strlen(out), "%s", unit);
+}
+
+// "45 s", "3 min 5 s" or "2 h 10 min", rounded up.
+int format_time_left(char* out, std::size_t size, double seconds) {
+  auto whole = static_cast<unsigned long long>(std::ceil(std::min(seconds, 1e9)));
+  if (whole < 60) return std::snprintf(out, size, "%llu s", whole);
+  if (whole < 3600) return std::snprintf(out, size, "%llu min %llu s", whole / 60, whole % 60);
+  return std::snprintf(out, size, "%llu h %llu min", whole / 3600, whole / 60 % 60);
+}
+
+struct Sample {
+  Clock::time_point when;
+  std::uint32_t count;
+};
+
+// Primes per second between the oldest and the newest of the samples kept.
+double rate_of(const std::array<Sample, kRateSamples>& samples, std::size_t taken) {
+  const Sample& newest = samples[(taken - 1) % kRateSamples];
+  const Sample& oldest = samples[taken > kRateSamples ? taken % kRateSamples : 0];
+  double seconds = std::chrono::duration<double>(newest.when - oldest.when).count();
+  return seconds > 0 ? (newest.count - oldest.count) / seconds : 0;
+}
+
+void draw_until_done(ProgressLine& line, const RunWatch& watch, std::uint32_t goal) {
+  const std::size_t width = std::min<std::size_t>(terminal_width(), 200);
+  // The last column is never written: a terminal may wrap there.
+  const std::size_t room = width > 1 ? width - 1 : 0;
+  std::array<Sample, kRateSamples> samples{};
+  std::size_t taken = 0;
+  auto take_sample = [&] {
+    samples[taken % kRateSamples] = {Clock::now(),
+                                     static_cast<std::uint32_t>(watch.reached.load() >> 32)};
+    ++taken;
+  };
+  take_sample();
+  std::size_t drawn = 0;  // columns written on the line so far
+  std::unique_lock lock(line.mutex);
+  bool done = line.wake.wait_for(lock, kFirstDraw, [&] { return line.done; });
+  while (!done) {
+    lock.unlock();
+    take_sample();
+    std::uint64_t reached = watch.reached.load();
+    ProgressFigures figures{static_cast<std::uint32_t>(reached >> 32), goal,
+                            static_cast<std::uint32_t>(reached), rate_of(samples, taken)};
+    std::array<char, 256> text;
+    text[0] = '\r';
+    std::size_t length = progress_text(std::span(text).subspan(1, room), figures);
+    // Blanks over whatever a longer text before left, then back to the line's start.
+    std::size_t blanks = drawn > length ? drawn - length : 0;
+    std::fill_n(text.begin() + 1 + length, blanks, ' ');
+    write_to_terminal(std::string_view(text.data(), 1 + length + blanks));
+    drawn = std::max(drawn, length);
+    lock.lock();
+    done = line.wake.wait_for(lock, kRedraw, [&] { return line.done; });
+  }
+  if (drawn == 0) return;
+  // The whole line, since the terminal may have echoed a key (^C) behind the text.
+  std::array<char, 256> blank;
+  blank.fill(' ');
+  blank[0] = '\r';
+  blank[room + 1] = '\r';
+  write_to_terminal(std::string_view(blank.data(), room + 2));
+}
+
+}  // namespace
+
+std::size_t progress_text(std::span<char> line, const ProgressFigures& figures) {
+  if (line.empty()) return 0;
+  unsigned percent = figures.goal == 0
+                         ? 100
+                         : static_cast<unsigned>(std::uint64_t{figures.count} * 100 / figures.goal);
+  char rate[48] = "";
+  format_rate(rate, sizeof rate, figures.rate);
+  char left[48] = "";
+  if (figures.rate > 0 && figures.goal > figures.count) {
+    char time[32];
+    format_time_left(time, sizeof time, (figures.goal - figures.count) / figures.rate);
+    std::snprintf(left, sizeof left, ", noch etwa %s", time);
+  }
+  // One byte more than the text may take, for snprintf's terminating zero.
+  std::array<char, 256> text;
+  int length = std::snprintf(text.data(), text.size(), "  %u von %u (%u %%), zuletzt %u, %s%s",
+                             figures.count, figures.goal, percent, figures.last_prime, rate, left);
+  std::size_t kept = std::min<std::size_t>(
+      {static_cast<std::size_t>(std::max(length, 0)), text.size() - 1, line.size()});
+  std::copy_n(text.begin(), kept, line.begin());
+  return kept;
+}
+
+void start_progress_line(ProgressLine& line, const RunWatch& watch, std::uint32_t goal) {
+  try {
+    line.drawer = std::thread(draw_until_done, std::ref(line), std::cref(watch), goal);
+  } catch (const std::exception&) {
+    // Without a thread there is no line: the run itself needs none.
+  }
+}
+
+void end_progress_line(ProgressLine& line) {
+  if (!line.drawer.joinable()) return;
+  {
+    std::lock_guard lock(line.mutex);
+    line.done = true;
+  }
+  line.wake.notify_all();
+  line.drawer.join();
+}
+
+}  // namespace zorvek

@@ -1,0 +1,46 @@
+#pragma once
+
+#include <condition_variable>
+#include <cstddef>
+#include <cstdint>
+#include <mutex>
+#include <span>
+#include <thread>
+
+#include "generation/generation_run.h"
+
+namespace zorvek {
+
+// What the progress line shows.
+struct ProgressFigures {
+  std::uint32_t count;       // primes in the list
+  std::uint32_t goal;        // where the run will end, at the latest
+  std::uint32_t last_prime;  // the largest of them
+  double rate;               // primes per second, lately
+};
+
+// Writes the progress line's text into line, without a line end, in plain
+// ASCII, e.g. "  1834201 von 4000000 (45 %), zuletzt 29542291, 1,7 Mio./s,
+// noch etwa 1 s" (no time left is guessed while the rate is 0), cut to the
+// buffer's size. Returns its length. Allocates nothing.
+std::size_t progress_text(std::span<char> line, const ProgressFigures& figures);
+
+// Draws a run's progress in place on the terminal while it goes, from a
+// thread of its own so that the run never waits for the terminal.
+struct ProgressLine {
+  std::thread drawer;
+  std::mutex mutex;
+  std::condition_variable wake;
+  bool done = false;
+};
+
+// From about a second after the call on, redraws one line a few times a
+// second at the cursor (the start of an empty line) from what watch shows,
+// never wider than the terminal. Draws nothing when no thread can be had.
+void start_progress_line(ProgressLine& line, const RunWatch& watch, std::uint32_t goal);
+
+// Stops the drawing and blanks the line again, leaving the cursor at its
+// start, as if nothing had been drawn. Does nothing for a line not started.
+void end_progress_line(ProgressLine& line);
+
+}  // namespace zorvek
