@@ -156,7 +156,7 @@ TEST(EndToEnd, TargetAboveCapacityStopsAtTheCapacity) {
 // the terminal's character set; the rest of the dialogue stays the same.
 TEST(EndToEnd, BannerOnATerminalFollowsItsCharacterSet) {
 #if defined(_WIN32)
-  GTEST_SKIP() << "the Windows console's code page is checked by console_code_page_test.sh";
+  GTEST_SKIP() << "the Windows console's code page is checked by windows_console_test.sh";
 #else
   std::string line;
   for (int i = 0; i < 34; ++i) line += "\u2550";

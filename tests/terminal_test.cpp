@@ -3,6 +3,8 @@
 
 #include <csignal>
 #include <cstdint>
+#include <filesystem>
+#include <functional>
 #include <regex>
 #include <string>
 #include <vector>
@@ -11,20 +13,62 @@
 #include "tests/test_process.h"
 #include "tests/test_support.h"
 
-#if !defined(_WIN32)
-#include <sys/stat.h>
+#if defined(_WIN32)
+#include <windows.h>
 #endif
 
 namespace zorvek::testing {
 namespace {
 
 #if !defined(_WIN32)
+// Stopping a run from outside is driven by signals and a terminal here; under
+// Wine no console event reaches a run the tests start, so on Windows the
+// console handler is checked on its own (AConsoleCtrlCIsRecorded).
 constexpr std::uint32_t kCapacity = 4000000;
 
 // Four primes stored, the first run's capacity: a run to the capacity lasts seconds.
 void prepare_four_primes() {
   write_file("primzahlen.dat", primes_text(4));
   write_file("config.dat", native("4\n4000000"));
+}
+
+std::uint32_t stored_count() {
+  return static_cast<std::uint32_t>(std::stoul(read_file("config.dat")));
+}
+
+// The closing a stopped run writes: the notice between "Rechne" and the summary.
+std::string stopped_closing(std::uint32_t count) {
+  std::string closing = run_closing(4, count);
+  closing.insert(closing.find(native("Rechne\n")) + native("Rechne\n").size(),
+                 native("Abgebrochen: die Liste enthaelt jetzt " + std::to_string(count) +
+                        " Primzahlen, jede davon steht in primzahlen.dat.\n"));
+  return closing;
+}
+
+// Output to a file: the same clean end, byte for byte, for each way of being stopped.
+TEST(StopRequest, EachWayOfStoppingEndsTheRunCleanly) {
+  struct Case {
+    int how;
+    int exit_status;
+  };
+  for (const Case& c : {Case{SIGINT, 130}, Case{SIGTERM, 143}, Case{SIGHUP, 129}}) {
+    ScratchDirectory dir;
+    prepare_four_primes();
+    ZorvekRun run = start_zorvek(dir.path(), "", "output", "errors");
+    send_input(run, native("4000000\n"));
+    std::error_code error;
+    while (!zorvek_ended(run) && std::filesystem::file_size("primzahlen.dat", error) < 200000) {
+    }
+    stop_zorvek(run, c.how);
+    EXPECT_EQ(wait_for_zorvek(run, 300), c.exit_status) << c.how;
+    std::uint32_t count = stored_count();
+    EXPECT_LT(count, kCapacity) << c.how;
+    EXPECT_EQ(read_file("config.dat"), native(std::to_string(count) + "\n4000000"));
+    EXPECT_TRUE(read_file("primzahlen.dat") == primes_text(count)) << c.how;
+    EXPECT_EQ(without_durations(read_file("output")), run_opening(".", 4) + stopped_closing(count))
+        << c.how;
+    EXPECT_EQ(read_file("errors"), "") << c.how;
+  }
 }
 
 // What the terminal shows of text the program wrote, echoed keys included:
@@ -51,19 +95,6 @@ std::function<std::string(const std::string&)> answering(std::string answer,
     }
     return "";
   };
-}
-
-std::uint32_t stored_count() {
-  return static_cast<std::uint32_t>(std::stoul(read_file("config.dat")));
-}
-
-// The closing a stopped run writes: the notice between "Rechne" and the summary.
-std::string stopped_closing(std::uint32_t count) {
-  std::string closing = run_closing(4, count);
-  closing.insert(closing.find("Rechne\n") + 7,
-                 native("Abgebrochen: die Liste enthaelt jetzt " + std::to_string(count) +
-                        " Primzahlen, jede davon steht in primzahlen.dat.\n"));
-  return closing;
 }
 
 TEST(Terminal, TheProgressLineMovesAndLeavesTheScreenOfTheDialogue) {
@@ -123,27 +154,6 @@ TEST(Terminal, CtrlCAtTheQuestionLeavesTheFilesAsTheyWere) {
   EXPECT_EQ(run.screen.find("Rechne"), std::string::npos);
 }
 
-// Output to a file: the same clean end, byte for byte, for each way of being stopped.
-TEST(StopRequest, InterruptTerminateAndHangupEndTheRunCleanly) {
-  for (int stop_signal : {SIGINT, SIGTERM, SIGHUP}) {
-    ScratchDirectory dir;
-    prepare_four_primes();
-    ZorvekRun run = start_zorvek(dir.path(), "", "output", "errors");
-    send_input(run, "4000000\n");
-    struct stat file {};
-    while (!zorvek_ended(run) && (::stat("primzahlen.dat", &file) != 0 || file.st_size < 200000)) {
-    }
-    ::kill(static_cast<pid_t>(run.process), stop_signal);
-    EXPECT_EQ(wait_for_zorvek(run, 300), 128 + stop_signal);
-    std::uint32_t count = stored_count();
-    EXPECT_LT(count, kCapacity) << stop_signal;
-    EXPECT_TRUE(read_file("primzahlen.dat") == primes_text(count)) << stop_signal;
-    EXPECT_EQ(without_durations(read_file("output")), run_opening(".", 4) + stopped_closing(count))
-        << stop_signal;
-    EXPECT_EQ(read_file("errors"), "") << stop_signal;
-  }
-}
-
 TEST(StopRequest, TheFirstIsRecordedAndTheSecondEndsTheProcessAtOnce) {
   EXPECT_EXIT(
       {
@@ -154,6 +164,26 @@ TEST(StopRequest, TheFirstIsRecordedAndTheSecondEndsTheProcessAtOnce) {
         std::_Exit(4);
       },
       ::testing::KilledBySignal(SIGINT), "");
+}
+#endif
+
+#if defined(_WIN32)
+TEST(StopRequest, AConsoleCtrlCIsRecorded) {
+  // A console of this test's own: the one Wine gives a process without a
+  // terminal takes no events. The standard handles stay where they were.
+  const DWORD kinds[] = {STD_INPUT_HANDLE, STD_OUTPUT_HANDLE, STD_ERROR_HANDLE};
+  HANDLE kept[3];
+  for (int i = 0; i < 3; ++i) kept[i] = ::GetStdHandle(kinds[i]);
+  ::FreeConsole();
+  ASSERT_TRUE(::AllocConsole());
+  for (int i = 0; i < 3; ++i) ::SetStdHandle(kinds[i], kept[i]);
+
+  watch_for_stop_requests();
+  ASSERT_EQ(stop_request().load(), 0);
+  ASSERT_TRUE(::GenerateConsoleCtrlEvent(CTRL_C_EVENT, 0));
+  // The handler runs on a thread of its own.
+  for (int i = 0; i < 500 && stop_request().load() == 0; ++i) ::Sleep(10);
+  EXPECT_EQ(stop_request().load(), 130);
 }
 #endif
 

@@ -36,6 +36,9 @@ void kill_zorvek(ZorvekRun& run);
 bool zorvek_ended(ZorvekRun& run);
 
 #if !defined(_WIN32)
+// Sends the signal to the run, as the terminal or the system would.
+void stop_zorvek(ZorvekRun& run, int signal_number);
+
 // What a terminal showed of a run, and how the run ended.
 struct TerminalRun {
   int exit_status;     // 128 plus the signal when one ended it

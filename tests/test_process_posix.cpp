@@ -90,6 +90,10 @@ int wait_for_zorvek(ZorvekRun& run, int timeout_seconds) {
   return run.exit_status;
 }
 
+void stop_zorvek(ZorvekRun& run, int signal_number) {
+  ::kill(static_cast<pid_t>(run.process), signal_number);
+}
+
 void kill_zorvek(ZorvekRun& run) {
   if (run.ended) return;
   ::kill(static_cast<pid_t>(run.process), SIGKILL);
