@@ -4,8 +4,10 @@
 #   each line parser of the import on 4,000,000 lines, and the import with each;
 #   (a) a run from an empty directory to 2,000,000 and to 4,000,000 primes;
 #   (b) the floor: the same 4,000,000-prime file written again, one write(2) per line;
+#   (d) the run to 4,000,000 primes again with its output on a pseudo-terminal, where
+#       the progress line is drawn;
 #   (c) a run on 4,000,000 stored primes answering 0 (import only), beside cat;
-#   the ratios (a)/(b) and (c)/cat, and the peak memory of the runs.
+#   the ratios (a)/(b), (d)/(b) and (c)/cat, and the peak memory of the runs.
 # The commands of (a), (b) and (c) take turns, round after round, so that a
 # machine that slows down or speeds up meanwhile affects all alike.
 # With FULL_RANGE=1 it also times a run over the whole 32-bit range: every
@@ -57,23 +59,41 @@ PY
 
 echo "== Whole runs, $runs rounds, the commands of a round run in turn"
 python3 - "$zorvek" "$floor" "$runs" <<'PY'
-import os, shutil, statistics, subprocess, sys, time
+import os, pty, shutil, statistics, subprocess, sys, threading, time
 zorvek, floor, rounds = sys.argv[1], sys.argv[2], int(sys.argv[3])
 here = os.getcwd()
 
-def run(args, cwd, answer=None):
+def drain(master):
+    try:
+        while os.read(master, 65536):
+            pass
+    except OSError:
+        pass  # EIO: the terminal's other side is closed
+    os.close(master)
+
+def run(args, cwd, answer=None, terminal=False):
     # posix_spawn with the redirections as file actions: little of the parent's
     # own start-up cost lands in the figure, for short commands like cat.
     previous = os.getcwd()
     os.chdir(cwd)
     actions = [(os.POSIX_SPAWN_OPEN, 0, os.path.join(here, answer) if answer else os.devnull,
-                os.O_RDONLY, 0),
-               (os.POSIX_SPAWN_OPEN, 1, os.devnull, os.O_WRONLY, 0)]
+                os.O_RDONLY, 0)]
+    if terminal:
+        master, slave = pty.openpty()
+        actions.append((os.POSIX_SPAWN_DUP2, slave, 1))
+        reader = threading.Thread(target=drain, args=(master,))
+        reader.start()
+    else:
+        actions.append((os.POSIX_SPAWN_OPEN, 1, os.devnull, os.O_WRONLY, 0))
     start = time.perf_counter()
     pid = os.posix_spawn(args[0] if "/" in args[0] else shutil.which(args[0]), args, os.environ,
                          file_actions=actions)
+    if terminal:
+        os.close(slave)
     _, status = os.waitpid(pid, 0)
     elapsed = time.perf_counter() - start
+    if terminal:
+        reader.join()
     os.chdir(previous)
     if status != 0:
         raise SystemExit(f"{args} failed with status {status}")
@@ -97,9 +117,10 @@ fresh("import")
 shutil.copy("stored/primzahlen.dat", "import/primzahlen.dat")
 open("import/config.dat", "w").write("4000000\n4000000")
 
-times = {key: [] for key in ("run2m", "run4m", "floor", "import", "cat")}
+times = {key: [] for key in ("run2m", "run4m", "terminal4m", "floor", "import", "cat")}
 for _ in range(rounds):
     times["run2m"].append(run([zorvek], fresh("run"), "answer-2m"))
+    times["terminal4m"].append(run([zorvek], fresh("run"), "answer-4m", terminal=True))
     times["run4m"].append(run([zorvek], fresh("run"), "answer-4m"))
     times["floor"].append(run([floor, "stored/primzahlen.dat", "floor.dat"], here))
     os.remove("floor.dat")
@@ -115,11 +136,14 @@ def show(label, key, scale=1, unit="s"):
           f"best {min(times[key]) * scale:8.3f} {unit}")
 show("(a) run to 2,000,000 primes", "run2m")
 show("(a) run to 4,000,000 primes", "run4m")
+show("(d) the same on a terminal", "terminal4m")
 show("(b) floor: 4,000,000 writes", "floor")
 show("(c) import of 4,000,000 primes", "import", 1000, "ms")
 show("    cat primzahlen.dat", "cat", 1000, "ms")
 print(f"ratio (a)/(b) for 4,000,000 primes: {med['run4m'] / med['floor']:.3f} (medians), "
       f"{mean['run4m'] / mean['floor']:.3f} (means)")
+print(f"ratio (d)/(b) on a terminal:        {med['terminal4m'] / med['floor']:.3f} (medians), "
+      f"{mean['terminal4m'] / mean['floor']:.3f} (means)")
 print(f"ratio (c)/cat:                      {med['import'] / med['cat']:.2f} (medians), "
       f"{mean['import'] / mean['cat']:.2f} (means)")
 

@@ -1,6 +1,8 @@
 #include "tests/test_support.h"
 
+#include <algorithm>
 #include <chrono>
+#include <cmath>
 #include <filesystem>
 #include <fstream>
 #include <random>
@@ -64,20 +66,24 @@ std::string native(std::string_view text) {
 }
 
 std::vector<std::uint32_t> sieve_primes(std::uint32_t limit) {
-  std::vector<bool> composite(limit, false);
+  // Bytes, not bits: the tests also run unoptimised under the sanitizers.
+  std::vector<char> composite(limit, 0);
+  char* marks = composite.data();
   std::vector<std::uint32_t> primes;
   for (std::uint64_t n = 2; n < limit; ++n) {
-    if (composite[n]) continue;
+    if (marks[n]) continue;
     primes.push_back(static_cast<std::uint32_t>(n));
-    for (std::uint64_t m = n * n; m < limit; m += n) composite[m] = true;
+    for (std::uint64_t m = n * n; m < limit; m += n) marks[m] = 1;
   }
   return primes;
 }
 
 std::string primes_text(std::size_t count) {
-  std::uint32_t limit = 64;
-  std::vector<std::uint32_t> primes;
-  while ((primes = sieve_primes(limit)).size() < count) limit *= 2;
+  // The count-th prime is below count (ln count + ln ln count) from the sixth on.
+  double n = static_cast<double>(count);
+  auto limit = static_cast<std::uint32_t>(
+      count < 6 ? 16 : std::min(4294967295.0, n * (std::log(n) + std::log(std::log(n))) + 2));
+  std::vector<std::uint32_t> primes = sieve_primes(limit);
   std::string text;
   for (std::size_t i = 0; i < count; ++i) (text += std::to_string(primes[i])) += kLineEnd;
   return text;
