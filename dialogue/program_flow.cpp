@@ -77,6 +77,10 @@ int run_phases() {
   }
   RunWatch watch;
   watch.stop = &stop_request();
+  // The line's first figures, before the run itself publishes any.
+  if (prime_count > 0) {
+    watch.reached = std::uint64_t{prime_count} << 32 | list.primes.entries()[prime_count - 1];
+  }
   ProgressLine progress;
   if (output_is_terminal()) {
     std::uint32_t goal = std::min({target_count, list.capacity, kPrimesBelow2To32,
@@ -105,8 +109,9 @@ int run_phases() {
   print_early_end(console, run.end, prime_count);
   print_run_summary(console, initial_count, prime_count, list.import_start, list.import_end,
                     run_start, run_end);
-  // Stopped from outside: the status tells the caller so, as if the signal had ended it.
-  return run.end == RunEnd::kInterrupted ? stop_request().load() : 0;
+  // Stopped from outside, even after the run: the status tells the caller so,
+  // as if the signal had ended the process.
+  return stop_request().load();
 }
 
 }  // namespace

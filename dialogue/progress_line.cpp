@@ -50,10 +50,11 @@ double rate_of(const std::array<Sample, kRateSamples>& samples, std::size_t take
   return seconds > 0 ? (newest.count - oldest.count) / seconds : 0;
 }
 
+// Columns the line may take: the terminal's, but never its last one, where a
+// terminal may wrap. Read afresh, as the window may change size.
+std::size_t room_on_terminal() { return std::min<std::size_t>(terminal_width(), 200) - 1; }
+
 void draw_until_done(ProgressLine& line, const RunWatch& watch, std::uint32_t goal) {
-  const std::size_t width = std::min<std::size_t>(terminal_width(), 200);
-  // The last column is never written: a terminal may wrap there.
-  const std::size_t room = width > 1 ? width - 1 : 0;
   std::array<Sample, kRateSamples> samples{};
   std::size_t taken = 0;
   auto take_sample = [&] {
@@ -62,28 +63,34 @@ void draw_until_done(ProgressLine& line, const RunWatch& watch, std::uint32_t go
     ++taken;
   };
   take_sample();
-  std::size_t drawn = 0;  // columns written on the line so far
+  std::size_t drawn = 0;  // the widest text drawn so far
   std::unique_lock lock(line.mutex);
   bool done = line.wake.wait_for(lock, kFirstDraw, [&] { return line.done; });
   while (!done) {
     lock.unlock();
     take_sample();
-    std::uint64_t reached = watch.reached.load();
-    ProgressFigures figures{static_cast<std::uint32_t>(reached >> 32), goal,
-                            static_cast<std::uint32_t>(reached), rate_of(samples, taken)};
-    std::array<char, 256> text;
-    text[0] = '\r';
-    std::size_t length = progress_text(std::span(text).subspan(1, room), figures);
-    // Blanks over whatever a longer text before left, then back to the line's start.
-    std::size_t blanks = drawn > length ? drawn - length : 0;
-    std::fill_n(text.begin() + 1 + length, blanks, ' ');
-    write_to_terminal(std::string_view(text.data(), 1 + length + blanks));
-    drawn = std::max(drawn, length);
+    // A run sent to the background draws nothing over the shell's line.
+    if (output_in_foreground()) {
+      std::uint64_t reached = watch.reached.load();
+      ProgressFigures figures{static_cast<std::uint32_t>(reached >> 32), goal,
+                              static_cast<std::uint32_t>(reached), rate_of(samples, taken)};
+      const std::size_t room = room_on_terminal();
+      std::array<char, 256> text;
+      text[0] = '\r';
+      std::size_t length = progress_text(std::span(text).subspan(1, room), figures);
+      // Blanks over what a longer text before left; then back to the line's
+      // start, so that a key the terminal echoes (^C) lands on the leading blanks.
+      std::size_t blanks = std::min(drawn, room) - std::min(drawn, length);
+      std::fill_n(text.begin() + 1 + length, blanks, ' ');
+      text[1 + length + blanks] = '\r';
+      write_to_terminal(std::string_view(text.data(), length + blanks + 2));
+      drawn = std::max(drawn, length);
+    }
     lock.lock();
     done = line.wake.wait_for(lock, kRedraw, [&] { return line.done; });
   }
   if (drawn == 0) return;
-  // The whole line, since the terminal may have echoed a key (^C) behind the text.
+  const std::size_t room = room_on_terminal();
   std::array<char, 256> blank;
   blank.fill(' ');
   blank[0] = '\r';
@@ -123,6 +130,8 @@ void start_progress_line(ProgressLine& line, const RunWatch& watch, std::uint32_
     // Without a thread there is no line: the run itself needs none.
   }
 }
+
+ProgressLine::~ProgressLine() { end_progress_line(*this); }
 
 void end_progress_line(ProgressLine& line) {
   if (!line.drawer.joinable()) return;

@@ -21,7 +21,7 @@ struct ProgressFigures {
 
 // Writes the progress line's text into line, without a line end, in plain
 // ASCII, e.g. "  1834201 von 4000000 (45 %), zuletzt 29542291, 1,7 Mio./s,
-// noch etwa 1 s" (no time left is guessed while the rate is 0), cut to the
+// noch etwa 2 s" (no time left is guessed while the rate is 0), cut to the
 // buffer's size. Returns its length. Allocates nothing.
 std::size_t progress_text(std::span<char> line, const ProgressFigures& figures);
 
@@ -32,11 +32,19 @@ struct ProgressLine {
   std::mutex mutex;
   std::condition_variable wake;
   bool done = false;
+
+  ProgressLine() = default;
+  ProgressLine(const ProgressLine&) = delete;
+  ProgressLine& operator=(const ProgressLine&) = delete;
+  ~ProgressLine();  // ends the line, as end_progress_line does
 };
 
 // From about a second after the call on, redraws one line a few times a
 // second at the cursor (the start of an empty line) from what watch shows,
-// never wider than the terminal. Draws nothing when no thread can be had.
+// never into the terminal's last column, and leaves the cursor at the line's
+// start after each drawing. Draws nothing while the program is not in the
+// terminal's foreground, and nothing when no thread can be had. watch must
+// show the list's count from the call on.
 void start_progress_line(ProgressLine& line, const RunWatch& watch, std::uint32_t goal);
 
 // Stops the drawing and blanks the line again, leaving the cursor at its

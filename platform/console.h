@@ -14,6 +14,10 @@ bool console_uses_utf8();
 // a pipe.
 bool output_is_terminal();
 
+// Whether the program may write to the terminal on standard output without
+// being stopped: it is in the terminal's foreground (always so on Windows).
+bool output_in_foreground();
+
 // The columns of the terminal on standard output; 80 when it does not say.
 std::size_t terminal_width();
 

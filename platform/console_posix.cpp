@@ -21,6 +21,8 @@ bool console_uses_utf8() {
 
 bool output_is_terminal() { return ::isatty(STDOUT_FILENO) == 1; }
 
+bool output_in_foreground() { return ::tcgetpgrp(STDOUT_FILENO) == ::getpgrp(); }
+
 std::size_t terminal_width() {
   winsize size{};
   if (::ioctl(STDOUT_FILENO, TIOCGWINSZ, &size) != 0 || size.ws_col == 0) return 80;

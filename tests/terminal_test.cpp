@@ -3,6 +3,7 @@
 
 #include <csignal>
 #include <cstdint>
+#include <cstdlib>
 #include <filesystem>
 #include <functional>
 #include <regex>
@@ -61,6 +62,7 @@ TEST(StopRequest, EachWayOfStoppingEndsTheRunCleanly) {
     }
     stop_zorvek(run, c.how);
     EXPECT_EQ(wait_for_zorvek(run, 300), c.exit_status) << c.how;
+    EXPECT_EQ(run.end_signal, 0) << "the program ends by itself";
     std::uint32_t count = stored_count();
     EXPECT_LT(count, kCapacity) << c.how;
     EXPECT_EQ(read_file("config.dat"), native(std::to_string(count) + "\n4000000"));
@@ -73,10 +75,10 @@ TEST(StopRequest, EachWayOfStoppingEndsTheRunCleanly) {
 
 // What the terminal shows of text the program wrote, echoed keys included:
 // the terminal turns each line feed into a carriage return and a line feed.
-std::string as_shown(const std::string& text) {
+std::string as_shown(const std::string& text, std::size_t width = 0) {
   std::string bytes;
   for (char byte : text) bytes += byte == '\n' ? std::string("\r\n") : std::string(1, byte);
-  return without_durations(shown_screen(bytes));
+  return shown_screen(without_durations(bytes), width);
 }
 
 // Types the answer once the question is shown, then Ctrl-C once stop_after
@@ -101,12 +103,14 @@ TEST(Terminal, TheProgressLineMovesAndLeavesTheScreenOfTheDialogue) {
   ScratchDirectory dir;
   prepare_four_primes();
   TerminalRun run = run_on_terminal(dir.path(), answering("4000000\n"));
+  EXPECT_EQ(run.end_signal, 0);
   EXPECT_EQ(run.exit_status, 0);
   EXPECT_EQ(as_shown(run.screen),
             as_shown(run_opening(".", 4) + "4000000\n" + run_closing(4, kCapacity)));
   EXPECT_TRUE(read_file("primzahlen.dat") == primes_text(kCapacity));
 
-  // Each drawing in its format, with count, share and last prime that belong together.
+  // Each drawing in its format, with count, share and last prime that belong together,
+  // from the line's start and back to it.
   static const std::regex drawing(
       "\r  ([0-9]+) von 4000000 \\(([0-9]+) %\\), zuletzt ([0-9]+), [0-9]+(,[0-9])?"
       "( Tsd\\.| Mio\\.)?/s(, noch etwa [0-9]+ (s|min [0-9]+ s|h [0-9]+ min))? *\r");
@@ -130,28 +134,47 @@ TEST(Terminal, TheProgressLineMovesAndLeavesTheScreenOfTheDialogue) {
   EXPECT_NE(run.screen.find("\r" + std::string(79, ' ') + "\r\r\n***"), std::string::npos);
 }
 
+// On a narrow terminal, where the line is always cut and the notice wraps:
+// the echoed ^C leaves no trace either.
 TEST(Terminal, CtrlCEndsTheRunWithATrueCountFileANoticeAndTheSummary) {
   ScratchDirectory dir;
   prepare_four_primes();
-  TerminalRun run = run_on_terminal(dir.path(), answering("4000000\n", " von 4000000 ("));
+  TerminalRun run = run_on_terminal(dir.path(), answering("4000000\n", " von 4000000 ("), 40);
+  EXPECT_EQ(run.end_signal, 0) << "the program ends by itself";
   EXPECT_EQ(run.exit_status, 130);
   std::uint32_t count = stored_count();
   EXPECT_GT(count, 4u);
   EXPECT_LT(count, kCapacity);
   EXPECT_EQ(read_file("config.dat"), native(std::to_string(count) + "\n4000000"));
   EXPECT_TRUE(read_file("primzahlen.dat") == primes_text(count));
-  EXPECT_EQ(as_shown(run.screen),
-            as_shown(run_opening(".", 4) + "4000000\n" + stopped_closing(count)));
+  EXPECT_EQ(as_shown(run.screen, 40),
+            as_shown(run_opening(".", 4) + "4000000\n" + stopped_closing(count), 40));
+  EXPECT_NE(run.screen.find("^C"), std::string::npos) << "the terminal echoed the key";
 }
 
 TEST(Terminal, CtrlCAtTheQuestionLeavesTheFilesAsTheyWere) {
   ScratchDirectory dir;
   prepare_four_primes();
   TerminalRun run = run_on_terminal(dir.path(), answering("\x03"));
-  EXPECT_EQ(run.exit_status, 128 + SIGINT);
+  EXPECT_EQ(run.end_signal, SIGINT);
   EXPECT_EQ(read_file("primzahlen.dat"), primes_text(4));
   EXPECT_EQ(read_file("config.dat"), native("4\n4000000"));
   EXPECT_EQ(run.screen.find("Rechne"), std::string::npos);
+}
+
+TEST(Terminal, ARunInTheBackgroundDrawsNoLineOverTheShell) {
+  ScratchDirectory dir;
+  prepare_four_primes();
+  write_file("answer", "4000000\n");
+  // A shell with job control gives the run a process group of its own, not
+  // the terminal's foreground one; its output still goes to the terminal.
+  write_file("background.sh", "set -m\n" + zorvek_command() + " <answer &\nwait $!\n");
+  std::string command = "LC_ALL=C script -qfec 'sh background.sh' /dev/null </dev/null >screen";
+  EXPECT_EQ(std::system(command.c_str()), 0);
+  std::string screen = read_file("screen");
+  EXPECT_NE(screen.find("Von 4 bis 4000000"), std::string::npos) << screen;
+  EXPECT_EQ(screen.find(" von 4000000 ("), std::string::npos) << "drawn from the background";
+  EXPECT_EQ(read_file("config.dat"), native("4000000\n4000000"));
 }
 
 TEST(StopRequest, TheFirstIsRecordedAndTheSecondEndsTheProcessAtOnce) {

@@ -13,6 +13,7 @@ struct ZorvekRun {
   std::intptr_t input = -1;    // the writing end of its standard input, when piped
   bool ended = false;
   int exit_status = -1;  // once ended
+  int end_signal = 0;    // the signal that ended it, if one did (POSIX systems)
 };
 
 // Starts the zorvek program in directory, without a shell, behind the
@@ -42,16 +43,17 @@ void stop_zorvek(ZorvekRun& run, int signal_number);
 // What a terminal showed of a run, and how the run ended.
 struct TerminalRun {
   int exit_status;     // 128 plus the signal when one ended it
+  int end_signal;      // that signal, or 0 when the program exited
   std::string screen;  // every byte the terminal got, echoed keys and "\r\n" line ends included
 };
 
-// Runs the zorvek program in directory on a pseudo-terminal of 80 columns,
+// Runs the zorvek program in directory on a pseudo-terminal of columns columns,
 // as a user at a terminal would, with LC_ALL=C (the frame's single bytes).
 // After each read, type(shown so far) gives the keys to type next, if any
 // ("\x03" is Ctrl-C). Ended after timeout_seconds.
 TerminalRun run_on_terminal(const std::string& directory,
                             const std::function<std::string(const std::string&)>& type,
-                            int timeout_seconds = 300);
+                            std::uint16_t columns = 80, int timeout_seconds = 300);
 #endif
 
 }  // namespace zorvek::testing

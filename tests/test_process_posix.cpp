@@ -30,6 +30,8 @@ std::vector<std::string> command_words() {
 
 int decoded(int status) { return WIFEXITED(status) ? WEXITSTATUS(status) : 128 + WTERMSIG(status); }
 
+int end_signal_of(int status) { return WIFSIGNALED(status) ? WTERMSIG(status) : 0; }
+
 }  // namespace
 
 ZorvekRun start_zorvek(const std::string& directory, const std::string& input_file,
@@ -73,6 +75,7 @@ bool zorvek_ended(ZorvekRun& run) {
   if (::waitpid(static_cast<pid_t>(run.process), &status, WNOHANG) <= 0) return false;
   run.ended = true;
   run.exit_status = decoded(status);
+  run.end_signal = end_signal_of(status);
   return true;
 }
 
@@ -101,18 +104,19 @@ void kill_zorvek(ZorvekRun& run) {
   ::waitpid(static_cast<pid_t>(run.process), &status, 0);
   run.ended = true;
   run.exit_status = decoded(status);
+  run.end_signal = end_signal_of(status);
 }
 
 TerminalRun run_on_terminal(const std::string& directory,
                             const std::function<std::string(const std::string&)>& type,
-                            int timeout_seconds) {
+                            std::uint16_t columns, int timeout_seconds) {
   std::vector<std::string> words = command_words();
   std::vector<char*> argv;
   for (std::string& word : words) argv.push_back(word.data());
   argv.push_back(nullptr);
   winsize size{};
   size.ws_row = 24;
-  size.ws_col = 80;
+  size.ws_col = columns;
   int terminal = -1;
   pid_t pid = ::forkpty(&terminal, nullptr, nullptr, &size);
   if (pid < 0) throw std::runtime_error("forkpty failed");
@@ -123,7 +127,7 @@ TerminalRun run_on_terminal(const std::string& directory,
     ::execvp(argv[0], argv.data());
     ::_exit(127);
   }
-  TerminalRun run{-1, ""};
+  TerminalRun run{-1, 0, ""};
   const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(timeout_seconds);
   for (;;) {
     pollfd ready{terminal, POLLIN, 0};
@@ -146,6 +150,7 @@ TerminalRun run_on_terminal(const std::string& directory,
   ::waitpid(pid, &status, 0);
   ::close(terminal);
   run.exit_status = decoded(status);
+  run.end_signal = end_signal_of(status);
   return run;
 }
 

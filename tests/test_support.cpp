@@ -149,7 +149,7 @@ std::string run_closing(std::uint32_t initial_count, std::uint32_t prime_count) 
       std::to_string(prime_count) + "\nDauer: # Sekunden.\n\n" + row);
 }
 
-std::string shown_screen(std::string_view bytes) {
+std::string shown_screen(std::string_view bytes, std::size_t width) {
   std::vector<std::string> lines(1);
   std::size_t row = 0;
   std::size_t column = 0;
@@ -159,6 +159,10 @@ std::string shown_screen(std::string_view bytes) {
     } else if (byte == '\n') {
       if (++row == lines.size()) lines.emplace_back();
     } else {
+      if (width > 0 && column == width) {
+        column = 0;
+        if (++row == lines.size()) lines.emplace_back();
+      }
       std::string& line = lines[row];
       if (line.size() <= column) line.resize(column + 1, ' ');
       line[column++] = byte;

@@ -73,8 +73,9 @@ std::string run_closing(std::uint32_t initial_count, std::uint32_t prime_count);
 
 // What a terminal ends up showing for bytes written to it: a carriage return
 // goes back to the line's start, a line feed down one line, and every other
-// byte takes a column (a terminal of unlimited width). Lines are joined with
-// "\n" and lose their trailing blanks.
-std::string shown_screen(std::string_view bytes);
+// byte takes a column. On a terminal of width columns (0: unlimited), a byte
+// after the last column goes to the start of the next line. Lines are joined
+// with "\n" and lose their trailing blanks.
+std::string shown_screen(std::string_view bytes, std::size_t width = 0);
 
 }  // namespace zorvek::testing
