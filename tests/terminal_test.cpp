@@ -24,7 +24,7 @@ namespace {
 #if !defined(_WIN32)
 // Stopping a run from outside is driven by signals and a terminal here; under
 // Wine no console event reaches a run the tests start, so on Windows the
-// console handler is checked on its own (AConsoleCtrlCIsRecorded).
+// console handler is checked on its own, in the last test of this file.
 constexpr std::uint32_t kCapacity = 4000000;
 
 // Four primes stored, the first run's capacity: a run to the capacity lasts seconds.
@@ -191,22 +191,38 @@ TEST(StopRequest, TheFirstIsRecordedAndTheSecondEndsTheProcessAtOnce) {
 #endif
 
 #if defined(_WIN32)
-TEST(StopRequest, AConsoleCtrlCIsRecorded) {
-  // A console of this test's own: the one Wine gives a process without a
-  // terminal takes no events. The standard handles stay where they were.
+// A console of the process's own: the one Wine gives a process without a
+// terminal takes no events. The standard handles stay where they were.
+bool own_console() {
   const DWORD kinds[] = {STD_INPUT_HANDLE, STD_OUTPUT_HANDLE, STD_ERROR_HANDLE};
   HANDLE kept[3];
   for (int i = 0; i < 3; ++i) kept[i] = ::GetStdHandle(kinds[i]);
   ::FreeConsole();
-  ASSERT_TRUE(::AllocConsole());
+  bool made = ::AllocConsole() != 0;
   for (int i = 0; i < 3; ++i) ::SetStdHandle(kinds[i], kept[i]);
+  return made;
+}
 
-  watch_for_stop_requests();
-  ASSERT_EQ(stop_request().load(), 0);
-  ASSERT_TRUE(::GenerateConsoleCtrlEvent(CTRL_C_EVENT, 0));
-  // The handler runs on a thread of its own.
-  for (int i = 0; i < 500 && stop_request().load() == 0; ++i) ::Sleep(10);
-  EXPECT_EQ(stop_request().load(), 130);
+// Sends Ctrl-C to the console and waits until the handler, on a thread of its own, took it.
+int after_ctrl_c(int before) {
+  if (!::GenerateConsoleCtrlEvent(CTRL_C_EVENT, 0)) return -1;
+  for (int i = 0; i < 500 && stop_request().load() == before; ++i) ::Sleep(10);
+  return stop_request().load();
+}
+
+TEST(StopRequest, TheFirstConsoleCtrlCIsRecordedAndTheSecondEndsTheProcess) {
+  EXPECT_EXIT(
+      {
+        if (!own_console()) std::_Exit(2);
+        watch_for_stop_requests();
+        if (after_ctrl_c(0) != 130) std::_Exit(3);
+        after_ctrl_c(130);
+        ::Sleep(5000);
+        std::_Exit(4);
+      },
+      // The default handler ends the process: with STATUS_CONTROL_C_EXIT on
+      // Windows, with 0 under Wine. Every way on in the block exits otherwise.
+      [](int code) { return code == static_cast<int>(STATUS_CONTROL_C_EXIT) || code == 0; }, "");
 }
 #endif
 
