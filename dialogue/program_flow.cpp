@@ -77,10 +77,6 @@ int run_phases() {
   }
   RunWatch watch;
   watch.stop = &stop_request();
-  // The line's first figures, before the run itself publishes any.
-  if (prime_count > 0) {
-    watch.reached = std::uint64_t{prime_count} << 32 | list.primes.entries()[prime_count - 1];
-  }
   ProgressLine progress;
   if (output_is_terminal()) {
     std::uint32_t goal = std::min({target_count, list.capacity, kPrimesBelow2To32,

@@ -42,7 +42,8 @@ struct Sample {
   std::uint32_t count;
 };
 
-// Primes per second between the oldest and the newest of the samples kept.
+// Primes per second between the oldest and the newest of the samples kept
+// (at least two).
 double rate_of(const std::array<Sample, kRateSamples>& samples, std::size_t taken) {
   const Sample& newest = samples[(taken - 1) % kRateSamples];
   const Sample& oldest = samples[taken > kRateSamples ? taken % kRateSamples : 0];
@@ -57,10 +58,10 @@ std::size_t room_on_terminal() { return std::min<std::size_t>(terminal_width(), 
 void draw_until_done(ProgressLine& line, const RunWatch& watch, std::uint32_t goal) {
   std::array<Sample, kRateSamples> samples{};
   std::size_t taken = 0;
+  // Samples start once the run has published its first count.
   auto take_sample = [&] {
-    samples[taken % kRateSamples] = {Clock::now(),
-                                     static_cast<std::uint32_t>(watch.reached.load() >> 32)};
-    ++taken;
+    auto count = static_cast<std::uint32_t>(watch.reached.load() >> 32);
+    if (count != 0) samples[taken++ % kRateSamples] = {Clock::now(), count};
   };
   take_sample();
   std::size_t drawn = 0;  // the widest text drawn so far
@@ -69,8 +70,9 @@ void draw_until_done(ProgressLine& line, const RunWatch& watch, std::uint32_t go
   while (!done) {
     lock.unlock();
     take_sample();
-    // A run sent to the background draws nothing over the shell's line.
-    if (output_in_foreground()) {
+    // Not before a rate is known; and a run sent to the background draws
+    // nothing over the shell's line.
+    if (taken >= 2 && output_in_foreground()) {
       std::uint64_t reached = watch.reached.load();
       ProgressFigures figures{static_cast<std::uint32_t>(reached >> 32), goal,
                               static_cast<std::uint32_t>(reached), rate_of(samples, taken)};

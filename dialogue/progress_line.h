@@ -42,9 +42,10 @@ struct ProgressLine {
 // From about a second after the call on, redraws one line a few times a
 // second at the cursor (the start of an empty line) from what watch shows,
 // never into the terminal's last column, and leaves the cursor at the line's
-// start after each drawing. Draws nothing while the program is not in the
-// terminal's foreground, and nothing when no thread can be had. watch must
-// show the list's count from the call on.
+// start after each drawing. The rate counts from the first count the run
+// publishes in watch, so the first drawing waits for a second count. Draws
+// nothing while the program is not in the terminal's foreground, and nothing
+// when no thread can be had.
 void start_progress_line(ProgressLine& line, const RunWatch& watch, std::uint32_t goal);
 
 // Stops the drawing and blanks the line again, leaving the cursor at its

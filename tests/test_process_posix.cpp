@@ -28,6 +28,14 @@ std::vector<std::string> command_words() {
   return words;
 }
 
+// The argument vector of words, for a call of the exec family.
+std::vector<char*> argument_vector(std::vector<std::string>& words) {
+  std::vector<char*> argv;
+  for (std::string& word : words) argv.push_back(word.data());
+  argv.push_back(nullptr);
+  return argv;
+}
+
 int decoded(int status) { return WIFEXITED(status) ? WEXITSTATUS(status) : 128 + WTERMSIG(status); }
 
 int end_signal_of(int status) { return WIFSIGNALED(status) ? WTERMSIG(status) : 0; }
@@ -51,9 +59,7 @@ ZorvekRun start_zorvek(const std::string& directory, const std::string& input_fi
   posix_spawn_file_actions_addopen(&actions, 2, errors_file.c_str(), O_WRONLY | O_CREAT | O_TRUNC,
                                    0666);
   std::vector<std::string> words = command_words();
-  std::vector<char*> argv;
-  for (std::string& word : words) argv.push_back(word.data());
-  argv.push_back(nullptr);
+  std::vector<char*> argv = argument_vector(words);
   pid_t pid = -1;
   int spawned = ::posix_spawnp(&pid, argv[0], &actions, nullptr, argv.data(), environ);
   posix_spawn_file_actions_destroy(&actions);
@@ -111,9 +117,7 @@ TerminalRun run_on_terminal(const std::string& directory,
                             const std::function<std::string(const std::string&)>& type,
                             std::uint16_t columns, int timeout_seconds) {
   std::vector<std::string> words = command_words();
-  std::vector<char*> argv;
-  for (std::string& word : words) argv.push_back(word.data());
-  argv.push_back(nullptr);
+  std::vector<char*> argv = argument_vector(words);
   winsize size{};
   size.ws_row = 24;
   size.ws_col = columns;
