@@ -64,25 +64,33 @@ void draw_until_done(ProgressLine& line, const RunWatch& watch, std::uint32_t go
     if (count != 0) samples[taken++ % kRateSamples] = {Clock::now(), count};
   };
   take_sample();
-  std::size_t drawn = 0;  // the widest text drawn so far
+  // The widest text drawn on the line at the cursor; 0 once the program was
+  // seen out of the terminal's foreground, as that line is the shell's then.
+  std::size_t drawn = 0;
   std::unique_lock lock(line.mutex);
   bool done = line.wake.wait_for(lock, kFirstDraw, [&] { return line.done; });
   while (!done) {
     lock.unlock();
     take_sample();
-    // Not before a rate is known; and a run sent to the background draws
-    // nothing over the shell's line.
-    if (taken >= 2 && output_in_foreground()) {
+    std::array<char, 256> text;
+    std::size_t length = 0;
+    const std::size_t room = room_on_terminal();
+    // Not before a rate is known.
+    if (taken >= 2) {
       std::uint64_t reached = watch.reached.load();
       ProgressFigures figures{static_cast<std::uint32_t>(reached >> 32), goal,
                               static_cast<std::uint32_t>(reached), rate_of(samples, taken)};
-      const std::size_t room = room_on_terminal();
-      std::array<char, 256> text;
-      text[0] = '\r';
-      std::size_t length = progress_text(std::span(text).subspan(1, room), figures);
+      length = progress_text(std::span(text).subspan(1, room), figures);
+    }
+    // Asked right before the write: a run sent to the background meanwhile
+    // draws nothing over the shell's line.
+    if (!output_in_foreground()) {
+      drawn = 0;
+    } else if (length > 0 || drawn > 0) {
       // Blanks over what a longer text before left; then back to the line's
       // start, so that a key the terminal echoes (^C) lands on the leading blanks.
       std::size_t blanks = std::min(drawn, room) - std::min(drawn, length);
+      text[0] = '\r';
       std::fill_n(text.begin() + 1 + length, blanks, ' ');
       text[1 + length + blanks] = '\r';
       write_to_terminal(std::string_view(text.data(), length + blanks + 2));
@@ -91,7 +99,9 @@ void draw_until_done(ProgressLine& line, const RunWatch& watch, std::uint32_t go
     lock.lock();
     done = line.wake.wait_for(lock, kRedraw, [&] { return line.done; });
   }
-  if (drawn == 0) return;
+  // The line is blanked only while it is still ours: after a move to the
+  // background and back, the cursor is on a line of its own again.
+  if (drawn == 0 || !output_in_foreground()) return;
   const std::size_t room = room_on_terminal();
   std::array<char, 256> blank;
   blank.fill(' ');
@@ -103,26 +113,32 @@ void draw_until_done(ProgressLine& line, const RunWatch& watch, std::uint32_t go
 }  // namespace
 
 std::size_t progress_text(std::span<char> line, const ProgressFigures& figures) {
-  if (line.empty()) return 0;
   unsigned percent = figures.goal == 0
                          ? 100
                          : static_cast<unsigned>(std::uint64_t{figures.count} * 100 / figures.goal);
-  char rate[48] = "";
-  format_rate(rate, sizeof rate, figures.rate);
+  // The fields in the order they are shown; the last ones give way first.
+  char count[32];
+  std::snprintf(count, sizeof count, "  %u von %u", figures.count, figures.goal);
+  char share[16];
+  std::snprintf(share, sizeof share, " (%u %%)", percent);
+  char last[24];
+  std::snprintf(last, sizeof last, ", zuletzt %u", figures.last_prime);
+  char rate[32] = ", ";
+  format_rate(rate + 2, sizeof rate - 2, figures.rate);
   char left[48] = "";
   if (figures.rate > 0 && figures.goal > figures.count) {
     char time[32];
     format_time_left(time, sizeof time, (figures.goal - figures.count) / figures.rate);
     std::snprintf(left, sizeof left, ", noch etwa %s", time);
   }
-  // One byte more than the text may take, for snprintf's terminating zero.
-  std::array<char, 256> text;
-  int length = std::snprintf(text.data(), text.size(), "  %u von %u (%u %%), zuletzt %u, %s%s",
-                             figures.count, figures.goal, percent, figures.last_prime, rate, left);
-  std::size_t kept = std::min<std::size_t>(
-      {static_cast<std::size_t>(std::max(length, 0)), text.size() - 1, line.size()});
-  std::copy_n(text.begin(), kept, line.begin());
-  return kept;
+  std::size_t length = 0;
+  for (const char* field : {count, share, last, rate, left}) {
+    std::size_t size = std::strlen(field);
+    if (size > line.size() - length) break;
+    std::copy_n(field, size, line.begin() + length);
+    length += size;
+  }
+  return length;
 }
 
 void start_progress_line(ProgressLine& line, const RunWatch& watch, std::uint32_t goal) {

@@ -21,8 +21,11 @@ struct ProgressFigures {
 
 // Writes the progress line's text into line, without a line end, in plain
 // ASCII, e.g. "  1834201 von 4000000 (45 %), zuletzt 29542291, 1,7 Mio./s,
-// noch etwa 2 s" (no time left is guessed while the rate is 0), cut to the
-// buffer's size. Returns its length. Allocates nothing.
+// noch etwa 2 s" (no time left is guessed while the rate is 0). Where the
+// buffer is too short, whole fields are left off from the right (the time
+// left, the rate, the last prime, the share), never part of one; when not
+// even the count with its goal fits, nothing is written. Returns the length.
+// Allocates nothing.
 std::size_t progress_text(std::span<char> line, const ProgressFigures& figures);
 
 // Draws a run's progress in place on the terminal while it goes, from a
@@ -44,12 +47,16 @@ struct ProgressLine {
 // never into the terminal's last column, and leaves the cursor at the line's
 // start after each drawing. The rate counts from the first count the run
 // publishes in watch, so the first drawing waits for a second count. Draws
-// nothing while the program is not in the terminal's foreground, and nothing
-// when no thread can be had.
+// nothing when not even the count fits the terminal's width, nothing when no
+// thread can be had, and writes nothing at all while the program is not in
+// the terminal's foreground; back in it, it draws on the line at the cursor.
 void start_progress_line(ProgressLine& line, const RunWatch& watch, std::uint32_t goal);
 
 // Stops the drawing and blanks the line again, leaving the cursor at its
-// start, as if nothing had been drawn. Does nothing for a line not started.
+// start, as if nothing had been drawn: only when the line was drawn since the
+// program was last seen out of the foreground, and it is in the foreground
+// now; a line the shell took over is left alone. Does nothing for a line not
+// started.
 void end_progress_line(ProgressLine& line);
 
 }  // namespace zorvek

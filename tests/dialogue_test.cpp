@@ -88,11 +88,28 @@ TEST(ProgressLine, TextInPlainGermanWithUnitsThatFitTheFigures) {
     std::size_t length = progress_text(line, c.figures);
     EXPECT_EQ(std::string(line, length), c.text);
   }
-  // Never longer than the room given: a terminal would wrap it.
-  char narrow[12];
-  EXPECT_EQ(progress_text(narrow, {1834201, 4000000, 29542291, 1.7e6}), 12u);
-  EXPECT_EQ(std::string(narrow, 12), "  1834201 vo");
-  EXPECT_EQ(progress_text(std::span<char>(), {1, 2, 2, 1}), 0u);
+}
+
+// Never longer than the room given, where a terminal would wrap it: whole
+// fields are left off from the right, and a number is never cut.
+TEST(ProgressLine, TextLeavesOffWholeFieldsFromTheRightToFitTheRoom) {
+  struct Case {
+    std::size_t room;
+    std::string text;
+  };
+  const std::string count = "  1834201 von 4000000";
+  const std::string share = count + " (45 %)";
+  const std::string last = share + ", zuletzt 29542291";
+  const std::string rate = last + ", 1,7 Mio./s";
+  const std::string left = rate + ", noch etwa 2 s";
+  for (const Case& c : {Case{200, left}, Case{73, left}, Case{72, rate}, Case{58, rate},
+                        Case{57, last}, Case{46, last}, Case{45, share}, Case{28, share},
+                        Case{27, count}, Case{21, count}, Case{20, ""}, Case{0, ""}}) {
+    char line[200];
+    std::size_t length =
+        progress_text(std::span(line, c.room), {1834201, 4000000, 29542291, 1.7e6});
+    EXPECT_EQ(std::string(line, length), c.text) << c.room;
+  }
 }
 
 TEST(Banner, ThreeLinesOf36BytesOrTheirUtf8Form) {

@@ -134,6 +134,83 @@ TEST(Terminal, TheProgressLineMovesAndLeavesTheScreenOfTheDialogue) {
   EXPECT_NE(run.screen.find("\r" + std::string(79, ' ') + "\r\r\n***"), std::string::npos);
 }
 
+// The drawings between the run texts and the summary, as the fields each shows
+// (0 for a blanking), after checking that every drawing stays off the
+// terminal's last column and shows only whole fields whose figures belong
+// together: count, share and last prime.
+std::vector<std::size_t> drawn_fields(const std::string& screen, std::size_t columns,
+                                      const std::vector<std::uint32_t>& primes) {
+  static const std::regex fields(
+      "  ([0-9]+) von 4000000( \\(([0-9]+) %\\)(, zuletzt ([0-9]+)(, [0-9]+(,[0-9])?"
+      "( Tsd\\.| Mio\\.)?/s(, noch etwa [0-9]+ (s|min [0-9]+ s|h [0-9]+ min))?)?)?)? *");
+  std::vector<std::size_t> shown;
+  std::size_t from = screen.find("Rechne\r\n");
+  std::size_t to = screen.find("\r\n***", from);
+  if (from == std::string::npos || to == std::string::npos) {
+    ADD_FAILURE() << "no run texts and summary";
+    return shown;
+  }
+  std::string between = screen.substr(from + 8, to - from - 8);
+  std::size_t start = 0;
+  for (std::size_t end; (end = between.find('\r', start)) != std::string::npos; start = end + 1) {
+    std::string drawing = between.substr(start, end - start);
+    if (drawing.empty()) continue;
+    EXPECT_LT(drawing.size(), columns) << drawing;
+    if (drawing.find_first_not_of(' ') == std::string::npos) {
+      shown.push_back(0);
+      continue;
+    }
+    std::smatch match;
+    if (!std::regex_match(drawing, match, fields)) {
+      ADD_FAILURE() << "not whole fields: \"" << drawing << "\"";
+      continue;
+    }
+    auto count = static_cast<std::uint32_t>(std::stoul(match[1]));
+    EXPECT_GT(count, 4u);
+    EXPECT_LE(count, kCapacity);
+    if (match[3].matched) {
+      EXPECT_EQ(std::stoul(match[3]), std::uint64_t{count} * 100 / kCapacity);
+    }
+    if (match[5].matched) {
+      EXPECT_EQ(std::stoul(match[5]), primes[count - 1]) << count;
+    }
+    shown.push_back(1 + match[2].matched + match[4].matched + match[6].matched + match[9].matched);
+  }
+  EXPECT_EQ(start, between.size()) << "each drawing ends at the line's start";
+  return shown;
+}
+
+// Where the room is short, whole fields are left off from the right: at 50
+// columns the rate and the time left; at 20 even the count, which needs 21
+// columns ("  1834201 von 4000000"), so that nothing is drawn at all.
+TEST(Terminal, ANarrowTerminalShowsWholeFieldsOrNothing) {
+  struct Case {
+    std::uint16_t columns;
+    std::size_t fields;
+  };
+  const std::vector<std::uint32_t> primes = sieve_primes(67867968);  // the first 4000000
+  ASSERT_EQ(primes.size(), kCapacity);
+  for (const Case& c : {Case{50, 3}, Case{20, 0}}) {
+    ScratchDirectory dir;
+    prepare_four_primes();
+    TerminalRun run = run_on_terminal(dir.path(), answering("4000000\n"), c.columns);
+    EXPECT_EQ(run.exit_status, 0) << c.columns;
+    EXPECT_EQ(as_shown(run.screen, c.columns),
+              as_shown(run_opening(".", 4) + "4000000\n" + run_closing(4, kCapacity), c.columns));
+    std::vector<std::size_t> shown = drawn_fields(run.screen, c.columns, primes);
+    if (c.fields == 0) {
+      EXPECT_TRUE(shown.empty()) << c.columns << " columns: nothing drawn, nothing blanked";
+    } else {
+      if (shown.size() < 2 || shown.back() != 0) {
+        ADD_FAILURE() << c.columns << " columns: drawings, then the blanking";
+        continue;
+      }
+      shown.pop_back();
+      for (std::size_t fields : shown) EXPECT_EQ(fields, c.fields) << c.columns;
+    }
+  }
+}
+
 // On a narrow terminal, where the line is always cut and the notice wraps:
 // the echoed ^C leaves no trace either.
 TEST(Terminal, CtrlCEndsTheRunWithATrueCountFileANoticeAndTheSummary) {
@@ -175,6 +252,46 @@ TEST(Terminal, ARunInTheBackgroundDrawsNoLineOverTheShell) {
   EXPECT_NE(screen.find("Von 4 bis 4000000"), std::string::npos) << screen;
   EXPECT_EQ(screen.find(" von 4000000 ("), std::string::npos) << "drawn from the background";
   EXPECT_EQ(read_file("config.dat"), native("4000000\n4000000"));
+}
+
+// Ctrl-Z once the line shows, then bg: from then on the shell owns the
+// terminal, and the run neither draws over its prompt nor blanks it at the
+// end; only the summary, ordinary output, still reaches the terminal.
+TEST(Terminal, ARunSentToTheBackgroundNeitherDrawsNorBlanksAnyMore) {
+  ScratchDirectory dir;
+  write_file("primzahlen.dat", primes_text(4));
+  // Twice the first capacity: seconds of the run remain for the background.
+  write_file("config.dat", native("4\n8000000"));
+  const std::string row(45, '*');
+  int stage = 0;
+  TerminalRun run = run_shell_on_terminal(dir.path(), [&](const std::string& shown) {
+    auto shown_after = [&](const std::string& text, const std::string& earlier) {
+      std::size_t at = shown.rfind(earlier);
+      return at != std::string::npos && shown.find(text, at) != std::string::npos;
+    };
+    const bool prompt = shown.ends_with("$ ");
+    std::string keys;
+    if (stage == 0 && prompt) keys = zorvek_command() + "\n";
+    if (stage == 1 && shown.find("(Stand: 4)") != std::string::npos) keys = "8000000\n";
+    if (stage == 2 && shown_after(" von 8000000 (", "Rechne")) keys = "\x1a";
+    if (stage == 3 && prompt && shown_after("Stopped", "^Z")) keys = "bg\n";
+    if (stage == 4 && shown_after(row, "Dauer: ")) keys = "exit\n";
+    if (!keys.empty()) ++stage;
+    return keys;
+  });
+  EXPECT_EQ(stage, 5) << run.screen;
+  EXPECT_EQ(read_file("config.dat"), native("8000000\n8000000"));
+  std::size_t stopped = run.screen.find("Stopped");
+  ASSERT_NE(stopped, std::string::npos) << run.screen;
+  EXPECT_NE(run.screen.rfind(" von 8000000 (", stopped), std::string::npos) << "drawn before";
+  // Each drawing and each blanking starts with a carriage return and a blank.
+  std::string after = run.screen.substr(stopped);
+  EXPECT_EQ(after.find("\r "), std::string::npos) << after;
+  std::string closing = run_closing(4, 8000000);
+  std::string summary = closing.substr(closing.find("Rechne\n") + 7);
+  EXPECT_NE(without_durations(after).find(std::regex_replace(summary, std::regex("\n"), "\r\n")),
+            std::string::npos)
+      << after;
 }
 
 TEST(StopRequest, TheFirstIsRecordedAndTheSecondEndsTheProcessAtOnce) {

@@ -13,6 +13,7 @@
 #include <vector>
 
 #include "tests/test_process.h"
+#include "tests/test_support.h"
 
 extern char** environ;
 
@@ -113,10 +114,15 @@ void kill_zorvek(ZorvekRun& run) {
   run.end_signal = end_signal_of(status);
 }
 
-TerminalRun run_on_terminal(const std::string& directory,
-                            const std::function<std::string(const std::string&)>& type,
-                            std::uint16_t columns, int timeout_seconds) {
-  std::vector<std::string> words = command_words();
+namespace {
+
+// Runs the words on a pseudo-terminal of columns columns in directory, with
+// LC_ALL=C and, when prompt is given, that shell prompt, typing what type
+// gives after each read until every process on the terminal has ended.
+TerminalRun run_words_on_terminal(std::vector<std::string> words, const char* prompt,
+                                  const std::string& directory,
+                                  const std::function<std::string(const std::string&)>& type,
+                                  std::uint16_t columns, int timeout_seconds) {
   std::vector<char*> argv = argument_vector(words);
   winsize size{};
   size.ws_row = 24;
@@ -128,6 +134,7 @@ TerminalRun run_on_terminal(const std::string& directory,
     // The child of a threaded process: only calls that are safe after fork.
     if (::chdir(directory.c_str()) != 0) ::_exit(126);
     ::setenv("LC_ALL", "C", 1);
+    if (prompt != nullptr) ::setenv("PS1", prompt, 1);
     ::execvp(argv[0], argv.data());
     ::_exit(127);
   }
@@ -156,6 +163,22 @@ TerminalRun run_on_terminal(const std::string& directory,
   run.exit_status = decoded(status);
   run.end_signal = end_signal_of(status);
   return run;
+}
+
+}  // namespace
+
+TerminalRun run_on_terminal(const std::string& directory,
+                            const std::function<std::string(const std::string&)>& type,
+                            std::uint16_t columns, int timeout_seconds) {
+  return run_words_on_terminal(command_words(), nullptr, directory, type, columns, timeout_seconds);
+}
+
+TerminalRun run_shell_on_terminal(const std::string& directory,
+                                  const std::function<std::string(const std::string&)>& type,
+                                  std::uint16_t columns, int timeout_seconds) {
+  // No start-up files and no history: the user's own settings stay out, and their history alone.
+  return run_words_on_terminal({"bash", "--norc", "--noprofile", "+o", "history", "-i"}, "$ ",
+                               directory, type, columns, timeout_seconds);
 }
 
 }  // namespace zorvek::testing

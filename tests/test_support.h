@@ -1,11 +1,13 @@
 #pragma once
 
 #include <cstdint>
+#include <functional>
 #include <string>
 #include <string_view>
 #include <vector>
 
 #include "platform/files.h"
+#include "tests/test_process.h"
 
 namespace zorvek::testing {
 
@@ -44,6 +46,16 @@ std::string primes_text(std::size_t count);
 // The shell words that start the zorvek program: its path, quoted, behind
 // the emulator the tests themselves run under, if any (another processor).
 std::string zorvek_command();
+
+// Runs an interactive bash (no start-up files, no history, the prompt "$ ")
+// in directory on a pseudo-terminal of columns columns, with LC_ALL=C: its
+// job control moves what it starts between the terminal's foreground and
+// background (Ctrl-Z is "\x1a", then "bg\n" or "fg\n"). After each read,
+// type(shown so far) gives the keys to type next, if any. Ended after
+// timeout_seconds; the run's status is the shell's.
+TerminalRun run_shell_on_terminal(const std::string& directory,
+                                  const std::function<std::string(const std::string&)>& type,
+                                  std::uint16_t columns = 80, int timeout_seconds = 300);
 #endif
 
 // What a run of the real program printed.
