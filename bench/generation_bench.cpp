@@ -10,7 +10,7 @@
 #include "generation/block_kernel.h"
 #include "generation/generation_run.h"
 #include "generation/trial_division.h"
-#include "store/prime_output.h"
+#include "store/list_files.h"
 
 namespace zorvek {
 namespace {
@@ -97,20 +97,27 @@ void extend_in_scratch(benchmark::State& state, bool textbook) {
     std::copy(small_primes().begin(), small_primes().end(), primes.begin());
     auto count = static_cast<std::uint32_t>(small_primes().size());
     const std::uint32_t target = count + kExtension;
-    PrimeOutput output;
-    if (!open_prime_output(output, 0).ok()) state.SkipWithError("cannot open file");
+    ListFiles files;
+    if (!open_file("primzahlen.dat", OpenMode::kCreate, files.primes).ok()) {
+      state.SkipWithError("cannot open file");
+    }
     state.ResumeTiming();
     if (textbook) {
       for (std::uint32_t candidate = primes[count - 1] + 1; count < target; ++candidate) {
         if (!is_prime(primes.data(), candidate, count)) continue;
-        if (!append_prime(output, candidate).ok()) break;
+        if (!append_prime(files, candidate).ok()) break;
         primes[count++] = candidate;
       }
     } else {
-      extend_primes(primes, count, target, target, output);
+      PrimeList list;
+      list.prime_count = count;
+      list.capacity = target;
+      list.last_prime = small_primes().back();
+      list.small_primes = small_primes();
+      extend_primes(list, target, files);
     }
     state.PauseTiming();
-    close_prime_output(output);
+    close_list_files(files);
     state.ResumeTiming();
   }
   state.SetItemsProcessed(state.iterations() * kExtension);

@@ -9,8 +9,9 @@
 #include <string>
 #include <vector>
 
+#include "store/list_files.h"
+#include "store/list_loading.h"
 #include "store/number_lines.h"
-#include "store/prime_import.h"
 
 namespace zorvek {
 namespace {
@@ -75,13 +76,20 @@ void BM_ImportPrimes(benchmark::State& state, LineParser parser, bool prove_in_p
     std::string text = primes_text("\n");
     std::fwrite(text.data(), 1, text.size(), file);
     std::fclose(file);
+    file = std::fopen("config.dat", "wb");
+    std::fputs("4000000\n4000000", file);
+    std::fclose(file);
   }
   use_line_parser(parser);
-  std::vector<std::uint32_t> out(kPrimes);
   for (auto _ : state) {
     std::ostringstream console;
-    ImportResult imported = import_primes(out, kPrimes, console, prove_in_parallel);
-    if (imported.entries_read != kPrimes) state.SkipWithError("import failed");
+    ListFiles files;
+    PrimeList list;
+    std::vector<std::string> notices;
+    bool repaired = false;
+    Status status = open_list_files(files);
+    if (status.ok()) status = load_list(files, console, list, notices, repaired, prove_in_parallel);
+    if (list.prime_count != kPrimes) state.SkipWithError("import failed");
   }
   use_line_parser(fastest_line_parser());
   state.SetItemsProcessed(state.iterations() * kPrimes);

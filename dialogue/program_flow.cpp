@@ -4,35 +4,38 @@
 #include <ctime>
 #include <iostream>
 #include <new>
+#include <string>
+#include <vector>
 
 #include "dialogue/banner.h"
-#include "dialogue/list_loading.h"
 #include "dialogue/progress_line.h"
 #include "dialogue/question.h"
 #include "dialogue/run_summary.h"
 #include "generation/generation_run.h"
 #include "platform/console.h"
+#include "platform/console_buffer.h"
 #include "platform/process.h"
 #include "platform/stop_request.h"
-#include "store/data_files.h"
-#include "store/directory_lock.h"
-#include "store/prime_output.h"
+#include "store/file_names.h"
+#include "store/list_files.h"
+#include "store/list_loading.h"
+#include "store/system_texts.h"
 
 namespace zorvek {
 namespace {
 
+// Running out of memory is told without taking any more of it.
+constexpr const char* kOutOfMemory =
+    "Fehler: nicht genug Speicher; der Lauf endet hier, jede schon gefundene Primzahl steht in "
+    "primzahlen.dat.";
+
 int report_failure(const Status& status) {
   std::cout << std::flush;
-  std::cerr << status.error << std::endl;
-  return 1;
-}
-
-// Running out of memory is told without taking any more of it.
-int report_out_of_memory() {
-  std::cout << std::flush;
-  std::cerr << "Fehler: nicht genug Speicher; der Lauf endet hier, jede schon gefundene Primzahl "
-               "steht in primzahlen.dat."
-            << std::endl;
+  if (status.is_out_of_memory()) {
+    std::cerr << kOutOfMemory << std::endl;
+  } else {
+    std::cerr << (status.message().empty() ? failure_text(status) : status.message()) << std::endl;
+  }
   return 1;
 }
 
@@ -42,69 +45,71 @@ void print_run_texts(std::ostream& console) {
   console << "Rechne" << std::endl;
 }
 
+// The question, and what a failed answer means for the files.
+Status ask(std::ostream& console, std::uint32_t prime_count, bool repaired,
+           std::uint32_t& target_count) {
+  Status answered = ask_target_count(std::cin, console, std::cerr, prime_count, target_count);
+  if (answered.ok() || !repaired) return answered;
+  // The repairs told above stand; nothing else was changed.
+  std::string message = answered.message();
+  message.replace(message.find("; "), std::string::npos,
+                  "; es wird nichts berechnet, die Dateien bleiben, wie oben gemeldet.");
+  return answered.told(message);
+}
+
 int run_phases() {
   prepare_process();
   std::ostream& console = std::cout;
 
   console << std::endl << std::endl << std::endl;
   print_banner(console, console_uses_utf8());
-  if (Status status = lock_data_directory(); !status.ok()) return report_failure(status);
-  if (Status status = check_count_file_replaceable(); !status.ok()) return report_failure(status);
-  if (Status status = ensure_data_files(console); !status.ok()) return report_failure(status);
-  if (Status status = lock_primes_file(); !status.ok()) return report_failure(status);
-  CountFile count;
-  if (Status status = read_count_file(count); !status.ok()) return report_failure(status);
+  ListFiles files;
+  if (Status status = open_list_files(files); !status.ok()) return report_failure(status);
+  if (files.created) {
+    console << std::endl << std::endl << "Erzeuge Ausgabe- und Config-Datei" << std::endl;
+  }
 
-  StoredList list;
-  if (Status status = load_prime_list(count, list, console); !status.ok()) {
+  PrimeList list;
+  std::vector<std::string> notices;
+  bool repaired = false;
+  const std::time_t import_start = std::time(nullptr);
+  if (Status status = load_list(files, console, list, notices, repaired); !status.ok()) {
     return report_failure(status);
   }
-  std::uint32_t& prime_count = list.prime_count;
-  const std::uint32_t initial_count = prime_count;
+  const std::time_t import_end = std::time(nullptr);
+  for (const std::string& notice : notices) console << "Hinweis: " << notice << "." << std::endl;
+  const std::uint32_t initial_count = list.prime_count;
 
   std::uint32_t target_count = 0;
-  if (Status status = ask_target_count(std::cin, console, std::cerr, prime_count, target_count);
-      !status.ok()) {
+  if (Status status = ask(console, list.prime_count, repaired, target_count); !status.ok()) {
     return report_failure(status);
   }
   print_run_texts(console);
   // From here on Ctrl-C ends the run cleanly: the count file and the summary still follow.
   watch_for_stop_requests();
 
-  PrimeOutput prime_output;
-  if (Status status = open_prime_output(prime_output, list.keep_size); !status.ok()) {
-    return report_failure(status);
-  }
-  RunWatch watch;
-  watch.stop = &stop_request();
+  RunWatch watch(&stop_request());
   ProgressLine progress;
   if (output_is_terminal()) {
-    std::uint32_t goal = std::min({target_count, list.capacity, kPrimesBelow2To32,
-                                   static_cast<std::uint32_t>(list.primes.entries().size())});
-    start_progress_line(progress, watch, goal);
+    progress.start(watch, std::min({target_count, list.capacity, kPrimesBelow2To32}));
   }
-  std::time_t run_start = std::time(nullptr);
-  RunResult run = extend_primes(list.primes.entries(), prime_count, list.capacity, target_count,
-                                prime_output, &watch);
-  std::time_t run_end = std::time(nullptr);
-  end_progress_line(progress);
-  Status closed = close_prime_output(prime_output);
+  const std::time_t run_start = std::time(nullptr);
+  RunResult run = extend_primes(list, target_count, files, &watch);
+  const std::time_t run_end = std::time(nullptr);
+  progress.end();
 
   // The count file names exactly the primes that reached the file, even after a failed write.
-  // A file that already holds exactly those bytes is left alone: no write, no wait for the disk.
-  Status saved;
-  if (count.missing || count.content != count_file_text(prime_count, list.capacity)) {
-    saved = write_count_file(prime_count, list.capacity);
-  }
-  int exit_status = run.end == RunEnd::kOutOfMemory ? report_out_of_memory() : 0;
+  Status saved = save_count_file(files, list.prime_count, list.capacity);
+  Status closed = close_list_files(files);
+  int exit_status = 0;
   for (const Status* status : {&run.status, &closed, &saved}) {
     if (!status->ok()) exit_status = report_failure(*status);
   }
   if (exit_status != 0) return exit_status;
 
-  print_early_end(console, run.end, prime_count);
-  print_run_summary(console, initial_count, prime_count, list.import_start, list.import_end,
-                    run_start, run_end);
+  print_early_end(console, run.end, list.prime_count);
+  print_run_summary(console, initial_count, list.prime_count, import_start, import_end, run_start,
+                    run_end);
   // Stopped from outside, even after the run: the status tells the caller so,
   // as if the signal had ended the process.
   return stop_request().load();
@@ -113,12 +118,30 @@ int run_phases() {
 }  // namespace
 
 int run_program() {
+  ConsoleBuffer output(StandardStream::kOutput);
+  ConsoleBuffer errors(StandardStream::kErrors);
+  std::streambuf* const standard_output = std::cout.rdbuf(&output);
+  std::streambuf* const standard_errors = std::cerr.rdbuf(&errors);
+  int exit_status = 0;
   try {
-    return run_phases();
+    exit_status = run_phases();
   } catch (const std::bad_alloc&) {
     // Every prime found is in the file before it is counted: the next run goes on from there.
-    return report_out_of_memory();
+    exit_status = report_failure(Status::failure(Code::kOutOfMemory, {}));
   }
+  std::cout << std::flush;
+  // Output that did not reach its reader is a failure, though the files are sound.
+  if (!output.failure().ok()) {
+    std::cerr << "Fehler beim Schreiben auf die Standardausgabe: " << reason_text(output.failure())
+              << "; " << kPrimesFile << " und " << kCountFile << " sind auf dem Stand dieses Laufs."
+              << std::endl;
+    exit_status = 1;
+  }
+  std::cerr << std::flush;
+  if (!errors.failure().ok()) exit_status = 1;
+  std::cout.rdbuf(standard_output);
+  std::cerr.rdbuf(standard_errors);
+  return exit_status;
 }
 
 }  // namespace zorvek

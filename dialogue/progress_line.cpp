@@ -55,20 +55,24 @@ double rate_of(const std::array<Sample, kRateSamples>& samples, std::size_t take
 // terminal may wrap. Read afresh, as the window may change size.
 std::size_t room_on_terminal() { return std::min<std::size_t>(terminal_width(), 200) - 1; }
 
-void draw_until_done(ProgressLine& line, const RunWatch& watch, std::uint32_t goal) {
+}  // namespace
+
+void ProgressLine::draw_until_stopped(const std::stop_token& stop, const RunWatch& watch,
+                                      std::uint32_t goal) {
   std::array<Sample, kRateSamples> samples{};
   std::size_t taken = 0;
   // Samples start once the run has published its first count.
   auto take_sample = [&] {
-    auto count = static_cast<std::uint32_t>(watch.reached.load() >> 32);
+    const std::uint32_t count = watch.count();
     if (count != 0) samples[taken++ % kRateSamples] = {Clock::now(), count};
   };
   take_sample();
   // The widest text drawn on the line at the cursor; 0 once the program was
   // seen out of the terminal's foreground, as that line is the shell's then.
   std::size_t drawn = 0;
-  std::unique_lock lock(line.mutex);
-  bool done = line.wake.wait_for(lock, kFirstDraw, [&] { return line.done; });
+  std::unique_lock lock(mutex_);
+  wake_.wait_for(lock, stop, kFirstDraw, [] { return false; });
+  bool done = stop.stop_requested();
   while (!done) {
     lock.unlock();
     take_sample();
@@ -77,9 +81,8 @@ void draw_until_done(ProgressLine& line, const RunWatch& watch, std::uint32_t go
     const std::size_t room = room_on_terminal();
     // Not before a rate is known.
     if (taken >= 2) {
-      std::uint64_t reached = watch.reached.load();
-      ProgressFigures figures{static_cast<std::uint32_t>(reached >> 32), goal,
-                              static_cast<std::uint32_t>(reached), rate_of(samples, taken)};
+      const auto [count, last_prime] = watch.reached();
+      ProgressFigures figures{count, goal, last_prime, rate_of(samples, taken)};
       length = progress_text(std::span(text).subspan(1, room), figures);
     }
     // Asked right before the write: a run sent to the background meanwhile
@@ -97,7 +100,8 @@ void draw_until_done(ProgressLine& line, const RunWatch& watch, std::uint32_t go
       drawn = std::max(drawn, length);
     }
     lock.lock();
-    done = line.wake.wait_for(lock, kRedraw, [&] { return line.done; });
+    wake_.wait_for(lock, stop, kRedraw, [] { return false; });
+    done = stop.stop_requested();
   }
   // The line is blanked only while it is still ours: after a move to the
   // background and back, the cursor is on a line of its own again.
@@ -109,8 +113,6 @@ void draw_until_done(ProgressLine& line, const RunWatch& watch, std::uint32_t go
   blank[room + 1] = '\r';
   write_to_terminal(std::string_view(blank.data(), room + 2));
 }
-
-}  // namespace
 
 std::size_t progress_text(std::span<char> line, const ProgressFigures& figures) {
   unsigned percent = figures.goal == 0
@@ -141,24 +143,12 @@ std::size_t progress_text(std::span<char> line, const ProgressFigures& figures) 
   return length;
 }
 
-void start_progress_line(ProgressLine& line, const RunWatch& watch, std::uint32_t goal) {
-  try {
-    line.drawer = std::thread(draw_until_done, std::ref(line), std::cref(watch), goal);
-  } catch (const std::exception&) {
-    // Without a thread there is no line: the run itself needs none.
-  }
+void ProgressLine::start(const RunWatch& watch, std::uint32_t goal) {
+  // Without a thread there is no line: the run itself needs none.
+  drawer_.start(
+      [this, &watch, goal](std::stop_token stop) { draw_until_stopped(stop, watch, goal); });
 }
 
-ProgressLine::~ProgressLine() { end_progress_line(*this); }
-
-void end_progress_line(ProgressLine& line) {
-  if (!line.drawer.joinable()) return;
-  {
-    std::lock_guard lock(line.mutex);
-    line.done = true;
-  }
-  line.wake.notify_all();
-  line.drawer.join();
-}
+void ProgressLine::end() { drawer_.finish(); }
 
 }  // namespace zorvek

@@ -5,9 +5,10 @@
 #include <cstdint>
 #include <mutex>
 #include <span>
-#include <thread>
+#include <stop_token>
 
 #include "generation/generation_run.h"
+#include "platform/worker.h"
 
 namespace zorvek {
 
@@ -30,33 +31,37 @@ std::size_t progress_text(std::span<char> line, const ProgressFigures& figures);
 
 // Draws a run's progress in place on the terminal while it goes, from a
 // thread of its own so that the run never waits for the terminal.
-struct ProgressLine {
-  std::thread drawer;
-  std::mutex mutex;
-  std::condition_variable wake;
-  bool done = false;
-
+class ProgressLine {
+ public:
   ProgressLine() = default;
   ProgressLine(const ProgressLine&) = delete;
   ProgressLine& operator=(const ProgressLine&) = delete;
-  ~ProgressLine();  // ends the line, as end_progress_line does
+  ~ProgressLine() { end(); }
+
+  // From about a second after the call on, redraws one line a few times a
+  // second at the cursor (the start of an empty line) from what watch shows,
+  // never into the terminal's last column, and leaves the cursor at the
+  // line's start after each drawing. The rate counts from the first count the
+  // run publishes in watch, so the first drawing waits for a second count.
+  // Draws nothing when not even the count fits the terminal's width, nothing
+  // when no thread can be had, and writes nothing at all while the program
+  // is not in the terminal's foreground; back in it, it draws on the line at
+  // the cursor. watch must outlive the drawing.
+  void start(const RunWatch& watch, std::uint32_t goal);
+
+  // Stops the drawing and blanks the line again, leaving the cursor at its
+  // start, as if nothing had been drawn: only when the line was drawn since
+  // the program was last seen out of the foreground, and it is in the
+  // foreground now; a line the shell took over is left alone. Does nothing
+  // for a line not started.
+  void end();
+
+ private:
+  void draw_until_stopped(const std::stop_token& stop, const RunWatch& watch, std::uint32_t goal);
+
+  std::mutex mutex_;
+  std::condition_variable_any wake_;  // only ever woken by the stop
+  Worker drawer_;
 };
-
-// From about a second after the call on, redraws one line a few times a
-// second at the cursor (the start of an empty line) from what watch shows,
-// never into the terminal's last column, and leaves the cursor at the line's
-// start after each drawing. The rate counts from the first count the run
-// publishes in watch, so the first drawing waits for a second count. Draws
-// nothing when not even the count fits the terminal's width, nothing when no
-// thread can be had, and writes nothing at all while the program is not in
-// the terminal's foreground; back in it, it draws on the line at the cursor.
-void start_progress_line(ProgressLine& line, const RunWatch& watch, std::uint32_t goal);
-
-// Stops the drawing and blanks the line again, leaving the cursor at its
-// start, as if nothing had been drawn: only when the line was drawn since the
-// program was last seen out of the foreground, and it is in the foreground
-// now; a line the shell took over is left alone. Does nothing for a line not
-// started.
-void end_progress_line(ProgressLine& line);
 
 }  // namespace zorvek

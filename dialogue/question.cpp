@@ -44,18 +44,23 @@ Status ask_target_count(std::istream& input, std::ostream& console, std::ostream
   for (;;) {
     switch (read_answer_line(input, line)) {
       case LineRead::kEnd:
-        return failure(
+        return Status::failure(
+            Code::kNoAnswer,
             "Fehler: die Eingabe endete ohne gueltige Zahl; primzahlen.dat und config.dat bleiben "
             "unveraendert.");
       case LineRead::kTooLong:
-        return failure("Fehler: die Eingabezeile ist laenger als " +
-                       std::to_string(kLongestAnswerLine) +
-                       " Zeichen, das ist keine Antwort; primzahlen.dat und config.dat bleiben "
-                       "unveraendert.");
+        return Status::failure(
+            Code::kNoAnswer,
+            "Fehler: die Eingabezeile ist laenger als " + std::to_string(kLongestAnswerLine) +
+                " Zeichen, das ist keine Antwort; primzahlen.dat und config.dat bleiben "
+                "unveraendert.");
       case LineRead::kLine:
         break;
     }
-    std::string_view answer = trim(line);
+    std::string_view answer = line;
+    // An answer file saved by an editor may begin with a byte-order mark.
+    if (answer.starts_with(kByteOrderMark)) answer.remove_prefix(kByteOrderMark.size());
+    answer = trim(answer);
     if (answer.empty()) continue;  // blank lines are skipped, as before any number
     switch (parse_u32(answer, target_count)) {
       case NumberCheck::kValid:

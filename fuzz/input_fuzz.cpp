@@ -15,9 +15,11 @@
 #include <utility>
 #include <vector>
 
-#include "dialogue/list_loading.h"
 #include "dialogue/question.h"
-#include "store/data_files.h"
+#include "store/count_file.h"
+#include "store/file_names.h"
+#include "store/list_files.h"
+#include "store/list_loading.h"
 #include "store/number_lines.h"
 
 namespace {
@@ -41,11 +43,18 @@ void write(const char* path, const std::uint8_t* data, std::size_t size) {
   file.write(reinterpret_cast<const char*>(data), static_cast<std::streamsize>(size));
 }
 
+std::string read(const char* path) {
+  std::ifstream file(path, std::ios::binary);
+  std::ostringstream content;
+  content << file.rdbuf();
+  return content.str();
+}
+
 void fuzz_count_file(const std::uint8_t* data, std::size_t size) {
-  write(zorvek::kCountFile, data, size);
   zorvek::CountFile count;
-  if (zorvek::read_count_file(count).ok()) {
-    require(!count.missing && count.capacity > 0 && count.prime_count <= count.capacity);
+  count.bytes.assign(reinterpret_cast<const char*>(data), size);
+  if (zorvek::decode_count_file(count).ok() && zorvek::parse_count_file(count).ok()) {
+    require(count.capacity > 0 && count.prime_count <= count.capacity);
   }
 }
 
@@ -53,46 +62,73 @@ void fuzz_count_file(const std::uint8_t* data, std::size_t size) {
 struct Loaded {
   std::string error;  // empty when loaded
   std::string console;
-  std::vector<std::uint32_t> primes;
-  std::uint64_t keep_size;
+  std::uint32_t prime_count = 0;
+  std::uint32_t last_prime = 0;
+  std::vector<std::string> notices;
+  std::string primes_after;  // the files as the repairs left them
+  std::string count_after;
   bool operator==(const Loaded&) const = default;
 };
 
-Loaded load(const zorvek::CountFile& count, zorvek::LineParser parser, bool in_parallel) {
+// Loads the list from the primes file text and the count file count_text,
+// both written anew, with parser.
+Loaded load(const std::string& text, const std::string& count_text, zorvek::LineParser parser,
+            bool in_parallel) {
   zorvek::use_line_parser(parser);
-  zorvek::StoredList list;
+  write(zorvek::kPrimesFile, reinterpret_cast<const std::uint8_t*>(text.data()), text.size());
+  write(zorvek::kCountFile, reinterpret_cast<const std::uint8_t*>(count_text.data()),
+        count_text.size());
+  Loaded loaded;
   std::ostringstream console;
-  zorvek::Status status = zorvek::load_prime_list(count, list, console, in_parallel);
-  std::span<const std::uint32_t> primes = list.primes.entries().first(list.prime_count);
-  return {status.error, console.str(), {primes.begin(), primes.end()}, list.keep_size};
+  {
+    zorvek::ListFiles files;
+    zorvek::Status status = zorvek::open_list_files(files);
+    zorvek::PrimeList list;
+    bool repaired = false;
+    if (status.ok())
+      status = zorvek::load_list(files, console, list, loaded.notices, repaired, in_parallel);
+    loaded.error = status.ok() ? "" : status.message() + "/" + std::to_string(int(status.code()));
+    loaded.prime_count = list.prime_count;
+    loaded.last_prime = list.last_prime;
+  }
+  loaded.console = console.str();
+  loaded.primes_after = read(zorvek::kPrimesFile);
+  loaded.count_after = read(zorvek::kCountFile);
+  return loaded;
 }
 
 // Every parser loads the same list from the same bytes as the plain one, the
-// lines after the counted ones included.
+// lines after the counted ones included, and repairs the files alike.
 void fuzz_primes_file(const std::uint8_t* data, std::size_t size) {
   if (size < 2) return;
-  zorvek::CountFile count;
-  count.prime_count = data[0] % 64;
-  count.capacity = count.prime_count + data[1] % 64 + 1;
+  const std::uint32_t prime_count = data[0] % 64;
+  const std::uint32_t capacity = prime_count + data[1] % 64 + 1;
+  const std::string count_text = std::to_string(prime_count) + "\n" + std::to_string(capacity);
   // Mostly proven after reading (a thread per load would slow the fuzzer down),
   // now and then on a second thread.
   const bool in_parallel = (data[1] & 0xC0) == 0xC0;
-  write(zorvek::kPrimesFile, data + 2, size - 2);
-  Loaded plain = load(count, zorvek::LineParser::kPlain, in_parallel);
+  const std::string text(reinterpret_cast<const char*>(data + 2), size - 2);
+  Loaded plain = load(text, count_text, zorvek::LineParser::kPlain, in_parallel);
   for (zorvek::LineParser parser : kVectorParsers) {
-    if (zorvek::line_parser_supported(parser)) require(load(count, parser, in_parallel) == plain);
+    if (zorvek::line_parser_supported(parser)) {
+      require(load(text, count_text, parser, in_parallel) == plain);
+    }
   }
   zorvek::use_line_parser(zorvek::fastest_line_parser());
-  if (!plain.error.empty()) return;
-  require(!plain.primes.empty() && plain.primes.size() <= count.capacity);
-  // A loaded list is the first primes, in order, none left out.
-  std::uint64_t candidate = 2;
-  for (std::uint32_t entry : plain.primes) {
-    while (!is_prime(candidate)) ++candidate;
-    require(entry == candidate);
-    ++candidate;
+  if (!plain.error.empty()) {
+    // A refused list is left as it was.
+    require(plain.primes_after == text && plain.count_after == count_text);
+    return;
   }
-  require(plain.keep_size <= size - 2);
+  require(plain.prime_count >= 1 && plain.prime_count <= capacity);
+  require(plain.primes_after.size() <= text.size());
+  // A loaded list is the first primes, in order, none left out, and its last is the last.
+  std::uint64_t candidate = 1;
+  for (std::uint32_t i = 0; i < plain.prime_count; ++i) {
+    ++candidate;
+    while (!is_prime(candidate)) ++candidate;
+  }
+  require(plain.last_prime == candidate);
 }
 
 // The parsers on raw bytes: the same lines as the plain one, never more than room.

@@ -3,14 +3,12 @@
 #include <cstdint>
 #include <vector>
 
+#include "store/prime_list.h"
+
 namespace zorvek {
 
 // No 32-bit candidate needs a divisor above this: 65535^2 < 2^32 <= 65536^2.
 inline constexpr std::uint32_t kLargestDivisor = 65535;
-
-// The first prime above kLargestDivisor. A list that holds it holds every
-// divisor any 32-bit candidate needs, and every trial division ends there.
-inline constexpr std::uint32_t kDivisorCeiling = 65537;
 
 // The odd primes from 7 to kLargestDivisor, prepared for testing
 // divisibility by multiplication: c is a multiple of p exactly when

@@ -2,10 +2,11 @@
 
 #include <atomic>
 #include <cstdint>
-#include <span>
+#include <utility>
 
 #include "platform/status.h"
-#include "store/prime_output.h"
+#include "store/list_files.h"
+#include "store/prime_list.h"
 
 namespace zorvek {
 
@@ -14,37 +15,50 @@ enum class RunEnd {
   kTargetReached,
   kCapacityReached,
   kRangeExhausted,  // every prime below 2^32 is in the list
-  kFailed,          // a write failed: status says why; prime_count matches the file
-  kOutOfMemory,     // memory ran out: prime_count matches the file
-  kInterrupted,     // a stop was requested: prime_count matches the file
+  kFailed,          // status says why (a write failed, memory ran out); the count matches the file
+  kInterrupted,     // a stop was requested: the count matches the file
 };
 
-// What a run shares with other threads while it goes.
-struct RunWatch {
-  // The list's count in the high 32 bits, its last prime in the low ones:
-  // stored after each prime written, so a reader sees a matching pair.
-  std::atomic<std::uint64_t> reached{0};
-  // Once non-zero, the run ends after the prime being written.
-  const std::atomic<int>* stop = nullptr;
+// What a run shares with the thread that shows its progress: a class, so
+// that the pair it publishes is always read whole.
+class RunWatch {
+ public:
+  explicit RunWatch(const std::atomic<int>* stop = nullptr) : stop_(stop) {}
+
+  // The list's count and last prime, after each prime written.
+  void publish(std::uint32_t count, std::uint32_t last_prime) {
+    reached_.store(std::uint64_t{count} << 32 | last_prime, std::memory_order_relaxed);
+  }
+  std::uint32_t count() const { return static_cast<std::uint32_t>(reached().first); }
+  // The count and the last prime, as one matching pair.
+  std::pair<std::uint32_t, std::uint32_t> reached() const {
+    const std::uint64_t both = reached_.load(std::memory_order_relaxed);
+    return {static_cast<std::uint32_t>(both >> 32), static_cast<std::uint32_t>(both)};
+  }
+  // Whether the run is to end after the prime being written.
+  bool stop_requested() const {
+    return stop_ != nullptr && stop_->load(std::memory_order_relaxed) != 0;
+  }
+
+ private:
+  std::atomic<std::uint64_t> reached_{0};
+  const std::atomic<int>* stop_;
 };
 
 struct RunResult {
   RunEnd end;
-  Status status;
+  Status status;  // why it failed (kFailed)
 };
 
-// Extends the list until it holds target_count primes, the capacity or the
-// end of the array is reached, or the 32-bit range is used up (tested before
-// each candidate, so a target not above prime_count writes nothing). A full
-// array ends the run as the capacity does. Each prime found is written to
-// prime_output before it is counted, so when the run fails (a write fails, or
-// memory runs out) the file holds exactly the primes counted. Running out of
-// memory allocates nothing more on the way out. With prime_count 0 it does
-// nothing. With a watch, the run publishes its progress there from its start
-// on, and before each prime it writes it looks at the stop flag.
-// Requires prime_count <= primes.size().
-RunResult extend_primes(std::span<std::uint32_t> primes, std::uint32_t& prime_count,
-                        std::uint32_t capacity, std::uint32_t target_count,
-                        PrimeOutput& prime_output, RunWatch* watch = nullptr);
+// Extends the list until it holds target_count primes, reaches its capacity,
+// or the 32-bit range is used up (tested before each candidate, so a target
+// not above the count writes nothing), appending each prime found to the
+// primes file of files before it is counted: when the run fails (a write
+// fails, or memory runs out) the file holds exactly the primes counted, and
+// running out of memory allocates nothing more on the way out. With an empty
+// list it does nothing. With a watch, the run publishes its progress there
+// from its start on, and before each prime it writes it looks for a stop.
+RunResult extend_primes(PrimeList& list, std::uint32_t target_count, ListFiles& files,
+                        RunWatch* watch = nullptr);
 
 }  // namespace zorvek

@@ -3,70 +3,69 @@
 #include <algorithm>
 #include <cassert>
 #include <cstdint>
-#include <span>
 #include <vector>
 
 #include "generation/block_kernel.h"
 #include "generation/block_pipeline.h"
-#include "generation/divisor_table.h"
 #include "generation/trial_division.h"
+#include "platform/status.h"
+#include "store/prime_list.h"
 
 namespace zorvek {
 
 // Why a search for the next primes ended.
 enum class SearchEnd {
-  kLimitReached,    // prime_count reached the limit
+  kLimitReached,    // the list's count reached the limit
   kRangeExhausted,  // 4294967295 was the last candidate
   kStopped,         // the caller declined a prime
+  kOutOfMemory,     // deciding the blocks ran out of memory
 };
 
-// Tries every integer after the largest known prime in ascending order and
+// Tries every integer after the list's last prime in ascending order and
 // decides each by trial division against the list as it grows. For each prime
-// it calls accept(prime): true stores it at primes[prime_count] and counts it;
-// false ends the search without storing it. The limit is also bounded by the
-// array's length. Needs 1 <= prime_count <= primes.size().
+// it calls accept(prime): true takes it into the list (count, last prime,
+// and the small primes while they are up to kDivisorCeiling); false ends the
+// search without it. Needs a list of at least one prime.
 //
-// Candidates up to 65537 are decided one at a time by the list itself, the
-// rest a block at a time by the active kernel, with the same results: the
-// list must be the first primes in order, as the import proves it to be.
-// With decide_ahead, a second thread decides the blocks while this one takes
-// their primes; the primes, their order and the calls of accept are the same.
+// Candidates up to kDivisorCeiling are decided one at a time by the list's
+// own small primes, the rest a block at a time by the active kernel, with
+// the same results: the list must be the first primes in order, as the
+// import proves it to be. With decide_ahead, a second thread decides the
+// blocks while this one takes their primes; the primes, their order and the
+// calls of accept are the same.
 template <typename Accept>
-SearchEnd search_primes(std::span<std::uint32_t> primes, std::uint32_t& prime_count,
-                        std::uint32_t limit, Accept&& accept, bool decide_ahead = false) {
-  assert(prime_count >= 1 && prime_count <= primes.size());
-  // Whatever the caller's limit, no prime is stored past the array's end.
-  limit = static_cast<std::uint32_t>(std::min<std::size_t>(limit, primes.size()));
-  if (prime_count >= limit) return SearchEnd::kLimitReached;
-  // 64 bits, so the range ends after 4294967295 instead of wrapping to 0.
-  std::uint64_t candidate = std::uint64_t{primes[prime_count - 1]} + 1;
-  while (prime_count < limit && candidate <= kDivisorCeiling) {
-    auto value = static_cast<std::uint32_t>(candidate++);
-    if (!is_prime(primes.data(), value, prime_count)) continue;
-    if (!accept(value)) return SearchEnd::kStopped;
-    primes[prime_count++] = value;
-  }
-
-  if (prime_count >= limit) return SearchEnd::kLimitReached;
-  const Kernel kernel = active_kernel();
-  BlockPipeline pipeline;
-  if (decide_ahead) decide_ahead = start_pipeline(pipeline, kernel, candidate);
-  // The primes of the next block; false once the 32-bit range is used up.
-  auto take_block = [&](std::vector<std::uint32_t>& block) {
-    if (decide_ahead) return next_block(pipeline, block);
-    if (candidate > UINT32_MAX) return false;
-    std::uint64_t last = block_last(candidate);
-    block.clear();
-    decide_block(kernel, candidate, last, block);
-    candidate = last + 1;
-    return true;
+SearchEnd search_primes(PrimeList& list, std::uint32_t limit, Accept&& accept,
+                        bool decide_ahead = false) {
+  assert(list.prime_count >= 1 && list.last_prime >= 2);
+  if (list.prime_count >= limit) return SearchEnd::kLimitReached;
+  auto take = [&](std::uint32_t prime) {
+    ++list.prime_count;
+    list.last_prime = prime;
   };
+  // 64 bits, so the range ends after 4294967295 instead of wrapping to 0.
+  std::uint64_t candidate = std::uint64_t{list.last_prime} + 1;
+  while (list.prime_count < limit && candidate <= kDivisorCeiling) {
+    const auto value = static_cast<std::uint32_t>(candidate++);
+    if (!is_prime(list.small_primes.data(), value,
+                  static_cast<std::uint32_t>(list.small_primes.size()))) {
+      continue;
+    }
+    if (!accept(value)) return SearchEnd::kStopped;
+    list.small_primes.push_back(value);
+    take(value);
+  }
+  if (list.prime_count >= limit) return SearchEnd::kLimitReached;
+  if (candidate > UINT32_MAX) return SearchEnd::kRangeExhausted;
+
+  BlockPipeline pipeline;
+  pipeline.start(active_kernel(), candidate, decide_ahead);
   std::vector<std::uint32_t> block;
-  while (take_block(block)) {
+  for (bool more = true; more;) {
+    if (!pipeline.next_block(block, more).ok()) return SearchEnd::kOutOfMemory;
     for (std::uint32_t prime : block) {
       if (!accept(prime)) return SearchEnd::kStopped;
-      primes[prime_count++] = prime;
-      if (prime_count >= limit) return SearchEnd::kLimitReached;
+      take(prime);
+      if (list.prime_count >= limit) return SearchEnd::kLimitReached;
     }
   }
   return SearchEnd::kRangeExhausted;

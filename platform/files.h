@@ -7,6 +7,9 @@
 
 #include "platform/status.h"
 
+// The files of the operating system, as narrow as the program needs them.
+// Every failure is a Status with the operation, the path and the system's
+// reason (a Code, and errno or the Windows error code); no text for the user.
 namespace zorvek {
 
 // The line end of text files, as text mode writes it: "\r\n" on Windows.
@@ -16,71 +19,104 @@ inline constexpr std::string_view kLineEnd = "\r\n";
 inline constexpr std::string_view kLineEnd = "\n";
 #endif
 
-// An open file of the operating system, closed when the holder goes.
-struct File {
-  std::intptr_t handle = -1;  // a file descriptor, or a Windows HANDLE
+enum class OpenMode {
+  kRead,    // reading at any offset
+  kUpdate,  // reading, appending at the end and cutting, of a file that exists
+  kCreate,  // as kUpdate, of a file made new; fails when the name is taken
+};
 
+// An open file of the operating system, closed when the holder goes, with
+// the path it was opened by (for messages).
+class File {
+ public:
   File() = default;
-  File(File&& other) noexcept : handle(other.handle) { other.handle = -1; }
+  File(File&& other) noexcept;
   File& operator=(File&& other) noexcept;
   File(const File&) = delete;
   File& operator=(const File&) = delete;
   ~File();
-  bool is_open() const { return handle != -1; }
+
+  bool is_open() const { return handle_ != -1; }
+  std::intptr_t handle() const { return handle_; }  // a file descriptor, or a Windows HANDLE
+  const std::string& path() const { return path_; }
+
+  // Takes handle (closing what was held) as the file opened by path.
+  void reset(std::intptr_t handle, std::string path);
+  // Gives the handle up without closing it; the file is then closed.
+  std::intptr_t release();
+
+ private:
+  std::intptr_t handle_ = -1;
+  std::string path_;
 };
 
-enum class FileAccess {
-  kRead,    // reading at any offset
-  kAppend,  // every write goes to the end, created if missing; no reading
-};
+// Opens path, following a symbolic link once, if it is a regular file, and
+// without waiting (a FIFO in its place would block an ordinary open). Fails
+// with kNotFound when nothing has the name, kDanglingLink for a link to
+// nothing (detail: its target, where the system says), kIsDirectory, kIsFifo,
+// kIsSocket, kIsDevice or kNotRegularFile for what is no regular file, or the
+// system's reason. Nothing is created but by kCreate.
+Status open_file(const std::string& path, OpenMode mode, File& file);
 
-// Opens the data file path only if it is a regular file, and without waiting:
-// a FIFO in its place would block an ordinary open forever. Sets missing when
-// nothing has the name. Fails, naming the file, when it is anything but a
-// regular file, or a symbolic link to nothing (whose target it names).
-Status open_data_file(const char* path, FileAccess access, File& file, bool& missing);
+// Closes file (if open); a failure of the close itself, which on some file
+// systems is the first news of a failed write, is reported.
+Status close_file(File& file);
 
-// Closes file (if open) and reports a failure of the close itself, which on
-// some file systems is the first news of a failed write.
-Status close_file(File& file, const char* name);
-
-// The size of the open file name.
-Status file_size(const File& file, const char* name, std::uint64_t& size);
+Status file_size(const File& file, std::uint64_t& size);
 
 // Reads up to size bytes at offset into buffer; got is 0 only at the end.
-Status read_at(const File& file, const char* name, std::uint64_t offset, char* buffer,
-               std::size_t size, std::size_t& got);
+// Interrupted reads are retried.
+Status read_at(const File& file, std::uint64_t offset, char* buffer, std::size_t size,
+               std::size_t& got);
 
-// Appends data to a file opened for appending, whose size the caller knows to
-// be end, with one write per call unless the system takes only a part.
-Status append_to(const File& file, const char* name, const char* data, std::size_t size,
-                 std::uint64_t end);
+// Appends data at the end of a file opened for update, whose size the
+// caller knows to be end: one write, more only where the system takes a
+// part of it; interrupted writes are retried.
+Status append(const File& file, std::string_view data, std::uint64_t end);
 
-// Cuts the file path back to its first size bytes, through a handle of its
-// own (one that only appends cannot cut).
-Status cut_file(const char* path, std::uint64_t size);
+// Cuts a file opened for update back to its first size bytes.
+Status cut(const File& file, std::uint64_t size);
 
-// Replaces path by a file holding content, so that readers and a crash see
-// either the old or the new file, never a half-written one: the bytes go to
-// "<path>.tmp" in the same directory, are flushed to disk, then put in the
-// place of path in one step. A link or a FIFO in the temporary's place is
-// neither followed nor waited for. On failure the old file is left as it was.
-Status replace_file(const char* path, std::string_view content);
+// Flushes what was written to the file to the disk; retried when interrupted.
+Status flush_to_disk(const File& file);
 
-// Whether replace_file(path) can create its temporary: it is created and
-// removed again. Fails with the system's reason.
-Status check_replaceable(const char* path);
+// Takes an exclusive lock on the file, without waiting, for as long as the
+// file stays open (and no longer than the process lives, however it ends).
+// Fails with kLocked when another process holds it. Reading and writing
+// through any handle stay possible.
+Status lock_for_run(const File& file);
 
-// Takes an exclusive lock, without waiting, on the current directory or on
-// the file path, that lasts as long as the process, however it ends. Fails
-// with held_message when another process holds it.
-Status lock_directory_for_run(const char* held_message);
-Status lock_file_for_run(const char* path, const char* held_message);
+// How many names (hard links) the file has.
+Status name_count(const File& file, std::uint32_t& names);
 
-// The current directory, to name it in a message.
+// Where the file opened as path really lives: a full path with every
+// symbolic link followed (in UTF-8).
+Status real_path(const File& file, std::string& path);
+
+// Replaces the regular file path (or makes it, when nothing has the name)
+// by one holding content, so that readers and a crash see either the old or
+// the new bytes, never a part: content goes to a scratch file with a name
+// unique to this process in the same directory, is flushed to disk, takes
+// the place of path in one step, and the directory is flushed. path must
+// name the file where it really lives (real_path), not a link to it: the
+// link itself would be replaced. On failure the old file is left as it was
+// and the scratch file removed.
+Status replace_file(const std::string& path, std::string_view content);
+
+// Whether replace_file(path) would be allowed, found without changing path:
+// a scratch file with a name unique to this process is made beside it and
+// removed again, and path is checked by the rules that govern replacing it
+// (on POSIX systems a sticky directory, an immutable or append-only file; on
+// Windows a read-only file, or one that another program holds open). Fails
+// with the reason replace_file would meet.
+Status check_replaceable(const std::string& path);
+
+// Takes an exclusive lock on the current directory, without waiting, held
+// by lock until it is closed or the process ends, however it ends. Fails
+// with kLocked when another holder has it.
+Status lock_current_directory(File& lock);
+
+// The current directory, in UTF-8, to name it in a message ("?" if unknown).
 std::string current_directory();
-
-// "<action> von <name>: Datei nicht gefunden".
-Status missing_file_error(std::string_view action, std::string_view name);
 
 }  // namespace zorvek

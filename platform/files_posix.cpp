@@ -1,258 +1,306 @@
-#include <fcntl.h>
-#include <sys/file.h>
-#include <sys/stat.h>
-#include <sys/syscall.h>
-#include <unistd.h>
+#include <sys/ioctl.h>
+#if defined(__linux__)
+#include <linux/fs.h>
+#endif
 
-#include <cerrno>
-#include <cstring>
+#include <climits>
+#include <cstdlib>
+#include <memory>
 
 #include "platform/files.h"
+#include "platform/posix_calls.h"
+#include "platform/posix_errors.h"
 
 namespace zorvek {
 namespace {
 
-// German text for an errno value, as shown to the user after the file name.
-std::string system_reason(int error_number) {
-  switch (error_number) {
-    case ENOSPC:
-      return "kein Platz mehr auf dem Datentraeger";
-    case EDQUOT:
-      return "Speicherkontingent erschoepft";
-    case EFBIG:
-      return "Datei zu gross (Groessengrenze erreicht)";
-    case EACCES:
-    case EPERM:
-      return "Zugriff verweigert";
-    case EROFS:
-      return "Dateisystem ist schreibgeschuetzt";
-    case ENOENT:
-      return "Datei nicht gefunden";
-    case EISDIR:
-      return "ist ein Verzeichnis";
-    case EIO:
-      return "Ein-/Ausgabefehler";
-    case ENOMEM:
-      return "nicht genug Speicher";
-    case ENXIO:
-      return "eine benannte Pipe (FIFO) ohne Leser";
-    case ELOOP:
-      return "ein symbolischer Verweis";
-    default:
-      return std::strerror(error_number);
+int fd_of(const File& file) { return static_cast<int>(file.handle()); }
+
+// The code for a file of this mode that is no regular file.
+Code kind_of(mode_t mode) {
+  if (S_ISDIR(mode)) return Code::kIsDirectory;
+  if (S_ISFIFO(mode)) return Code::kIsFifo;
+  if (S_ISSOCK(mode)) return Code::kIsSocket;
+  if (S_ISCHR(mode) || S_ISBLK(mode)) return Code::kIsDevice;
+  return Code::kNotRegularFile;
+}
+
+// Why opening path failed with error_number: a link to nothing is told as
+// such, with its target.
+Status open_error(const std::string& path, int error_number) {
+  struct stat link;
+  if ((error_number == ENOENT || error_number == EEXIST) && ::lstat(path.c_str(), &link) == 0 &&
+      S_ISLNK(link.st_mode)) {
+    char target[PATH_MAX];
+    const ssize_t length = ::readlink(path.c_str(), target, sizeof target - 1);
+    return Status::system(Code::kDanglingLink, Operation::kOpen, path, error_number,
+                          std::string(target, length > 0 ? static_cast<std::size_t>(length) : 0));
   }
+  return posix::error(Operation::kOpen, path, error_number);
 }
 
-// "<action> von <name>: <reason>", the common form of a file error.
-Status file_error(std::string_view action, std::string_view name, int error_number) {
-  std::string message(action);
-  message += " von ";
-  message += name;
-  message += ": ";
-  message += system_reason(error_number);
-  return failure(std::move(message));
-}
-
-int fd_of(const File& file) { return static_cast<int>(file.handle); }
-
-// What a file that is not a regular one is, in a message.
-std::string file_kind(mode_t mode) {
-  if (S_ISDIR(mode)) return "ein Verzeichnis";
-  if (S_ISFIFO(mode)) return "eine benannte Pipe (FIFO)";
-  if (S_ISSOCK(mode)) return "ein Socket";
-  if (S_ISCHR(mode) || S_ISBLK(mode)) return "eine Geraetedatei";
-  return "keine gewoehnliche Datei";
-}
-
-Status not_a_regular_file(const char* path, const std::string& kind) {
-  return failure(std::string("Fehler: ") + path + " ist " + kind +
-                 ", keine regulaere Datei; primzahlen.dat und config.dat bleiben unveraendert.");
-}
-
-// Writes all of data at offset, retrying partial and interrupted writes.
-Status write_all(int fd, const char* name, const char* data, std::size_t size,
-                 std::uint64_t offset) {
-  while (size > 0) {
-    // The plain system call at an explicit offset: glibc's wrapper adds
-    // cancellation bookkeeping, and a write at the file position takes a lock,
-    // once a second thread runs; both would be paid once per prime.
-    auto written =
-        static_cast<ssize_t>(::syscall(SYS_pwrite64, fd, data, size, static_cast<off_t>(offset)));
+// Writes all of data at offset (ignored for a file opened to append),
+// retrying partial and interrupted writes.
+Status write_all(int fd, const std::string& path, std::string_view data, std::uint64_t offset) {
+  while (!data.empty()) {
+    const ssize_t written =
+        posix::write_at(fd, data.data(), data.size(), static_cast<off_t>(offset));
     if (written < 0) {
       if (errno == EINTR) continue;
-      return file_error("Fehler beim Schreiben", name, errno);
+      return posix::error(Operation::kWrite, path, errno);
     }
-    if (written == 0) return file_error("Fehler beim Schreiben", name, EIO);
-    data += written;
-    size -= static_cast<std::size_t>(written);
+    if (written == 0) return posix::error(Operation::kWrite, path, EIO);
+    data.remove_prefix(static_cast<std::size_t>(written));
     offset += static_cast<std::uint64_t>(written);
   }
   return {};
 }
 
-// Locks fd for good (it stays open until the process ends).
-Status lock_for_good(int fd, const char* name, const char* held_message) {
-  while (::flock(fd, LOCK_EX | LOCK_NB) != 0) {
-    if (errno == EINTR) continue;
-    const int error_number = errno;
-    ::close(fd);
-    if (error_number == EWOULDBLOCK) return failure(held_message);
-    return file_error("Fehler beim Sperren", name, error_number);
+Status flush_fd(int fd, const std::string& path) {
+  while (posix::flush(fd) != 0) {
+    if (errno != EINTR) return posix::error(Operation::kFlush, path, errno);
   }
   return {};
 }
 
+// The directory part of path ("." for a bare name) and the name after it.
+void split_path(const std::string& path, std::string& directory, std::string& name) {
+  const std::size_t slash = path.rfind('/');
+  directory = slash == std::string::npos ? "." : slash == 0 ? "/" : path.substr(0, slash);
+  name = slash == std::string::npos ? path : path.substr(slash + 1);
+}
+
+// Makes a scratch file beside path with a name no other process uses, for
+// writing; fails as making a file there fails.
+Status make_scratch_file(const std::string& path, std::string& scratch, int& fd) {
+  std::string directory;
+  std::string name;
+  split_path(path, directory, name);
+  for (int attempt = 0;; ++attempt) {
+    scratch = directory + "/" + name + ".zorvek-" + std::to_string(::getpid());
+    if (attempt > 0) {
+      scratch += '-';
+      scratch += std::to_string(attempt);
+    }
+    scratch += ".tmp";
+    fd = posix::open_file(scratch.c_str(),
+                          O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC | O_NOFOLLOW | O_NONBLOCK, 0666);
+    if (fd >= 0) return {};
+    if (errno == EINTR) {
+      --attempt;
+      continue;
+    }
+    // Left by an earlier process that had the same number: not ours to touch.
+    if (errno == EEXIST && attempt < 100) continue;
+    return posix::error(Operation::kCreate, path, errno);
+  }
+}
+
+// The flags of path that keep its name where it is: immutable or
+// append-only (only_append: append-only alone, which binds a directory);
+// false where the file system keeps no such flags.
+bool name_is_fixed(const std::string& path, bool only_append) {
+#if defined(__linux__)
+  const int fd = ::open(path.c_str(), O_RDONLY | O_NONBLOCK | O_CLOEXEC);
+  if (fd < 0) return false;
+  long flags = 0;
+  if (::ioctl(fd, FS_IOC_GETFLAGS, &flags) != 0) flags = 0;
+  ::close(fd);
+  return (flags & (only_append ? FS_APPEND_FL : FS_IMMUTABLE_FL | FS_APPEND_FL)) != 0;
+#else
+  static_cast<void>(path);
+  static_cast<void>(only_append);
+  return false;
+#endif
+}
+
 }  // namespace
+
+File::File(File&& other) noexcept : handle_(other.handle_), path_(std::move(other.path_)) {
+  other.handle_ = -1;
+}
 
 File& File::operator=(File&& other) noexcept {
   if (this != &other) {
-    if (is_open()) ::close(fd_of(*this));
-    handle = other.handle;
-    other.handle = -1;
+    reset(other.handle_, std::move(other.path_));
+    other.handle_ = -1;
   }
   return *this;
 }
 
 File::~File() {
-  if (is_open()) ::close(fd_of(*this));
+  if (is_open()) posix::close_file(fd_of(*this));
 }
 
-Status open_data_file(const char* path, FileAccess access, File& file, bool& missing) {
-  missing = false;
-  const int flags = access == FileAccess::kRead ? O_RDONLY : O_WRONLY | O_APPEND | O_CREAT;
-  const int fd = ::open(path, flags | O_NONBLOCK | O_CLOEXEC, 0666);
-  if (fd < 0) {
-    const int error_number = errno;
-    struct stat link;
-    if (error_number == ENOENT && ::lstat(path, &link) == 0 && S_ISLNK(link.st_mode)) {
-      char target[4096];
-      ssize_t length = ::readlink(path, target, sizeof target - 1);
-      target[length > 0 ? length : 0] = '\0';
-      return failure(std::string("Fehler: ") + path + " ist ein symbolischer Verweis auf \"" +
-                     target +
-                     "\", das es nicht gibt (nicht eingehaengt oder geloescht?); primzahlen.dat "
-                     "und config.dat bleiben unveraendert.");
-    }
-    if (error_number == ENOENT) {
-      missing = true;
-      return {};
-    }
-    // A FIFO that no one reads refuses a non-blocking open for writing.
-    if (error_number == ENXIO) return not_a_regular_file(path, file_kind(S_IFIFO));
-    if (error_number == EISDIR) return not_a_regular_file(path, file_kind(S_IFDIR));
-    return file_error("Fehler beim Oeffnen", path, error_number);
-  }
+void File::reset(std::intptr_t handle, std::string path) {
+  if (is_open()) posix::close_file(fd_of(*this));
+  handle_ = handle;
+  path_ = std::move(path);
+}
+
+std::intptr_t File::release() {
+  const std::intptr_t handle = handle_;
+  handle_ = -1;
+  return handle;
+}
+
+Status open_file(const std::string& path, OpenMode mode, File& file) {
+  int flags = O_RDONLY;
+  if (mode == OpenMode::kUpdate) flags = O_RDWR | O_APPEND;
+  if (mode == OpenMode::kCreate) flags = O_RDWR | O_APPEND | O_CREAT | O_EXCL;
+  int fd = -1;
+  do {
+    fd = posix::open_file(path.c_str(), flags | O_NONBLOCK | O_CLOEXEC, 0666);
+  } while (fd < 0 && errno == EINTR);
+  if (fd < 0) return open_error(path, errno);
   File opened;
-  opened.handle = fd;
+  opened.reset(fd, path);
   struct stat info;
-  if (::fstat(fd, &info) != 0) return file_error("Fehler beim Oeffnen", path, errno);
-  if (!S_ISREG(info.st_mode)) return not_a_regular_file(path, file_kind(info.st_mode));
+  if (::fstat(fd, &info) != 0) return posix::error(Operation::kOpen, path, errno);
+  if (!S_ISREG(info.st_mode)) return Status::system(kind_of(info.st_mode), Operation::kOpen, path);
   // A regular file never blocks; the flag goes so that nothing else sees it.
   ::fcntl(fd, F_SETFL, ::fcntl(fd, F_GETFL) & ~O_NONBLOCK);
   file = std::move(opened);
   return {};
 }
 
-Status close_file(File& file, const char* name) {
+Status close_file(File& file) {
   if (!file.is_open()) return {};
-  const int result = ::close(fd_of(file));
-  file.handle = -1;
-  if (result != 0 && errno != EINTR) return file_error("Fehler beim Schreiben", name, errno);
+  const std::string path = file.path();
+  const int result = posix::close_file(static_cast<int>(file.release()));
+  if (result != 0 && errno != EINTR) return posix::error(Operation::kWrite, path, errno);
   return {};
 }
 
-Status file_size(const File& file, const char* name, std::uint64_t& size) {
+Status file_size(const File& file, std::uint64_t& size) {
   struct stat info;
-  if (::fstat(fd_of(file), &info) != 0) return file_error("Fehler beim Lesen", name, errno);
+  if (::fstat(fd_of(file), &info) != 0) return posix::error(Operation::kRead, file.path(), errno);
   size = static_cast<std::uint64_t>(info.st_size);
   return {};
 }
 
-Status read_at(const File& file, const char* name, std::uint64_t offset, char* buffer,
-               std::size_t size, std::size_t& got) {
+Status read_at(const File& file, std::uint64_t offset, char* buffer, std::size_t size,
+               std::size_t& got) {
   for (;;) {
-    ssize_t read = ::pread(fd_of(file), buffer, size, static_cast<off_t>(offset));
+    const ssize_t read = posix::read_at(fd_of(file), buffer, size, static_cast<off_t>(offset));
     if (read >= 0) {
       got = static_cast<std::size_t>(read);
       return {};
     }
-    if (errno != EINTR) return file_error("Fehler beim Lesen", name, errno);
+    if (errno != EINTR) return posix::error(Operation::kRead, file.path(), errno);
   }
 }
 
-Status append_to(const File& file, const char* name, const char* data, std::size_t size,
-                 std::uint64_t end) {
-  // Opened for appending, the data goes to the end whatever the offset.
-  return write_all(fd_of(file), name, data, size, end);
+Status append(const File& file, std::string_view data, std::uint64_t end) {
+  // Opened to append, every write goes to the end whatever the offset says.
+  return write_all(fd_of(file), file.path(), data, end);
 }
 
-Status cut_file(const char* path, std::uint64_t size) {
-  while (::truncate(path, static_cast<off_t>(size)) != 0) {
-    if (errno != EINTR) return file_error("Fehler beim Kuerzen", path, errno);
+Status cut(const File& file, std::uint64_t size) {
+  while (posix::truncate_file(fd_of(file), static_cast<off_t>(size)) != 0) {
+    if (errno != EINTR) return posix::error(Operation::kCut, file.path(), errno);
   }
   return {};
 }
 
-Status replace_file(const char* path, std::string_view content) {
-  std::string temporary = std::string(path) + ".tmp";
-  int fd = ::open(temporary.c_str(),
-                  O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC | O_NOFOLLOW | O_NONBLOCK, 0666);
-  if (fd < 0) return file_error("Fehler beim Schreiben", path, errno);
-  Status status = write_all(fd, path, content.data(), content.size(), 0);
-  if (status.ok() && ::fsync(fd) != 0) status = file_error("Fehler beim Schreiben", path, errno);
-  if (::close(fd) != 0 && status.ok()) status = file_error("Fehler beim Schreiben", path, errno);
-  if (status.ok() && ::rename(temporary.c_str(), path) != 0) {
-    status = file_error("Fehler beim Ersetzen", path, errno);
+Status flush_to_disk(const File& file) { return flush_fd(fd_of(file), file.path()); }
+
+Status lock_for_run(const File& file) {
+  while (posix::lock(fd_of(file)) != 0) {
+    if (errno != EINTR) return posix::error(Operation::kLock, file.path(), errno);
+  }
+  return {};
+}
+
+Status name_count(const File& file, std::uint32_t& names) {
+  struct stat info;
+  if (::fstat(fd_of(file), &info) != 0) return posix::error(Operation::kOpen, file.path(), errno);
+  names = static_cast<std::uint32_t>(info.st_nlink);
+  return {};
+}
+
+Status real_path(const File& file, std::string& path) {
+  std::unique_ptr<char, decltype(&std::free)> resolved(::realpath(file.path().c_str(), nullptr),
+                                                       &std::free);
+  if (resolved == nullptr) return posix::error(Operation::kOpen, file.path(), errno);
+  path = resolved.get();
+  return {};
+}
+
+Status replace_file(const std::string& path, std::string_view content) {
+  std::string scratch;
+  int fd = -1;
+  if (Status status = make_scratch_file(path, scratch, fd); !status.ok()) return status;
+  Status status = write_all(fd, path, content, 0);
+  // Only bytes that are on the disk may take the old file's place.
+  if (status.ok()) status = flush_fd(fd, path);
+  if (posix::close_file(fd) != 0 && status.ok()) {
+    status = posix::error(Operation::kWrite, path, errno);
+  }
+  while (status.ok() && posix::rename_file(scratch.c_str(), path.c_str()) != 0) {
+    if (errno != EINTR) status = posix::error(Operation::kReplace, path, errno);
   }
   if (!status.ok()) {
-    ::unlink(temporary.c_str());
+    posix::remove_file(scratch.c_str());
     return status;
   }
-  // Make the rename itself durable; a failure here loses nothing already written.
-  int directory = ::open(".", O_RDONLY | O_DIRECTORY | O_CLOEXEC);
-  if (directory >= 0) {
-    ::fsync(directory);
-    ::close(directory);
+  // The rename itself made lasting; a failure here loses nothing already written.
+  std::string directory;
+  std::string name;
+  split_path(path, directory, name);
+  const int directory_fd = ::open(directory.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
+  if (directory_fd >= 0) {
+    flush_fd(directory_fd, directory);
+    ::close(directory_fd);
   }
   return {};
 }
 
-Status check_replaceable(const char* path) {
-  std::string temporary = std::string(path) + ".tmp";
-  int fd = ::open(temporary.c_str(),
-                  O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC | O_NOFOLLOW | O_NONBLOCK, 0666);
-  if (fd < 0) return failure(system_reason(errno));
-  ::close(fd);
-  ::unlink(temporary.c_str());
+Status check_replaceable(const std::string& path) {
+  std::string scratch;
+  int fd = -1;
+  if (Status status = make_scratch_file(path, scratch, fd); !status.ok()) return status;
+  posix::close_file(fd);
+  posix::remove_file(scratch.c_str());
+
+  std::string directory;
+  std::string name;
+  split_path(path, directory, name);
+  struct stat file_info;
+  struct stat directory_info;
+  if (::stat(path.c_str(), &file_info) != 0) return {};  // nothing there to replace
+  if (::stat(directory.c_str(), &directory_info) != 0) {
+    return posix::error(Operation::kReplace, path, errno);
+  }
+  // In a sticky directory only the owner of a file or of the directory may
+  // take its name away (or the superuser).
+  const uid_t user = ::geteuid();
+  if ((directory_info.st_mode & S_ISVTX) != 0 && user != 0 && user != file_info.st_uid &&
+      user != directory_info.st_uid) {
+    return posix::error(Operation::kReplace, path, EPERM);
+  }
+  // Neither an immutable or append-only file nor an append-only directory
+  // gives up a name, whoever asks.
+  if (name_is_fixed(path, false) || name_is_fixed(directory, true)) {
+    return posix::error(Operation::kReplace, path, EPERM);
+  }
   return {};
 }
 
-Status lock_directory_for_run(const char* held_message) {
+Status lock_current_directory(File& lock) {
   // Locking the directory itself needs no lock file that could be left behind.
-  int fd = ::open(".", O_RDONLY | O_DIRECTORY | O_CLOEXEC);
-  if (fd < 0) return file_error("Fehler beim Oeffnen", "dem aktuellen Verzeichnis", errno);
-  return lock_for_good(fd, "dem aktuellen Verzeichnis", held_message);
-}
-
-Status lock_file_for_run(const char* path, const char* held_message) {
-  File file;
-  bool missing = false;
-  if (Status status = open_data_file(path, FileAccess::kRead, file, missing); !status.ok()) {
-    return status;
-  }
-  if (missing) return file_error("Fehler beim Oeffnen", path, ENOENT);
-  const int fd = fd_of(file);
-  file.handle = -1;  // kept open until the process ends
-  return lock_for_good(fd, path, held_message);
+  const int fd = ::open(".", O_RDONLY | O_DIRECTORY | O_CLOEXEC);
+  if (fd < 0) return posix::error(Operation::kLock, current_directory(), errno);
+  File directory;
+  directory.reset(fd, current_directory());
+  if (Status status = lock_for_run(directory); !status.ok()) return status;
+  lock = std::move(directory);
+  return {};
 }
 
 std::string current_directory() {
-  char directory[4096];
+  char directory[PATH_MAX];
   return ::getcwd(directory, sizeof directory) != nullptr ? directory : "?";
-}
-
-Status missing_file_error(std::string_view action, std::string_view name) {
-  return file_error(action, name, ENOENT);
 }
 
 }  // namespace zorvek

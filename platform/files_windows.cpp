@@ -3,87 +3,83 @@
 #include <cwctype>
 
 #include "platform/files.h"
+#include "platform/windows_calls.h"
+#include "platform/windows_errors.h"
 
 namespace zorvek {
 namespace {
 
-// German text for a system error code, as shown to the user after the file name.
-std::string system_reason(DWORD error) {
-  switch (error) {
-    case ERROR_DISK_FULL:
-    case ERROR_HANDLE_DISK_FULL:
-      return "kein Platz mehr auf dem Datentraeger";
-    case ERROR_ACCESS_DENIED:
-      return "Zugriff verweigert";
-    case ERROR_WRITE_PROTECT:
-      return "Datentraeger ist schreibgeschuetzt";
-    case ERROR_FILE_NOT_FOUND:
-    case ERROR_PATH_NOT_FOUND:
-      return "Datei nicht gefunden";
-    case ERROR_SHARING_VIOLATION:
-      return "von einem anderen Programm geoeffnet";
-    case ERROR_LOCK_VIOLATION:
-      return "von einem anderen Programm gesperrt";
-    case ERROR_NOT_ENOUGH_MEMORY:
-    case ERROR_OUTOFMEMORY:
-      return "nicht genug Speicher";
-    case ERROR_FILE_TOO_LARGE:
-      return "Datei zu gross (Groessengrenze erreicht)";
-    case ERROR_CRC:
-    case ERROR_READ_FAULT:
-    case ERROR_WRITE_FAULT:
-    case ERROR_GEN_FAILURE:
-      return "Ein-/Ausgabefehler";
-    default:
-      return "Systemfehler " + std::to_string(error);
-  }
-}
+HANDLE handle_of(const File& file) { return reinterpret_cast<HANDLE>(file.handle()); }
 
-// "<action> von <name>: <reason>", the common form of a file error.
-Status file_error(std::string_view action, std::string_view name, DWORD error) {
-  std::string message(action);
-  message += " von ";
-  message += name;
-  message += ": ";
-  message += system_reason(error);
-  return failure(std::move(message));
-}
-
-HANDLE handle_of(const File& file) { return reinterpret_cast<HANDLE>(file.handle); }
-
-std::wstring wide(const char* path) {
-  std::wstring result;
-  for (const char* c = path; *c != '\0'; ++c) result += static_cast<wchar_t>(*c);
-  return result;
-}
-
-Status not_a_regular_file(const char* path, const char* kind) {
-  return failure(std::string("Fehler: ") + path + " ist " + kind +
-                 ", keine regulaere Datei; primzahlen.dat und config.dat bleiben unveraendert.");
-}
-
-// Every handle lets the others read, write and rename: a run cuts the file
-// through a second handle while it appends through the first.
+// Every handle lets the others read, write and rename: another program may
+// read the list while a run appends to it.
 constexpr DWORD kShareAll = FILE_SHARE_READ | FILE_SHARE_WRITE | FILE_SHARE_DELETE;
 
-Status write_all(HANDLE handle, const char* name, const char* data, std::size_t size) {
-  while (size > 0) {
+// The code for a handle that is no file on a disk.
+Code kind_of(HANDLE handle) {
+  switch (::GetFileType(handle)) {
+    case FILE_TYPE_PIPE:
+      return Code::kIsFifo;
+    case FILE_TYPE_CHAR:
+      return Code::kIsDevice;
+    default:
+      return Code::kNotRegularFile;
+  }
+}
+
+// Writes all of data at the end of the file (an offset of all ones asks for
+// that), retrying partial writes.
+Status write_all(HANDLE handle, const std::string& path, std::string_view data, bool at_end) {
+  while (!data.empty()) {
+    OVERLAPPED end{};
+    end.Offset = 0xFFFFFFFF;
+    end.OffsetHigh = 0xFFFFFFFF;
     DWORD written = 0;
-    if (!::WriteFile(handle, data, static_cast<DWORD>(size), &written, nullptr)) {
-      return file_error("Fehler beim Schreiben", name, ::GetLastError());
+    const DWORD chunk = static_cast<DWORD>(std::min<std::size_t>(data.size(), 1 << 30));
+    if (!windows::write(handle, data.data(), chunk, &written, at_end ? &end : nullptr)) {
+      return windows::error(Operation::kWrite, path, ::GetLastError());
     }
-    if (written == 0) return file_error("Fehler beim Schreiben", name, ERROR_WRITE_FAULT);
-    data += written;
-    size -= written;
+    if (written == 0) return windows::error(Operation::kWrite, path, ERROR_WRITE_FAULT);
+    data.remove_prefix(written);
   }
   return {};
+}
+
+// The directory part of path ("." for a bare name) and the name after it.
+void split_path(const std::string& path, std::string& directory, std::string& name) {
+  const std::size_t slash = path.find_last_of("/\\");
+  directory = slash == std::string::npos ? "." : path.substr(0, slash);
+  name = slash == std::string::npos ? path : path.substr(slash + 1);
+}
+
+// Makes a scratch file beside path with a name no other process uses.
+Status make_scratch_file(const std::string& path, DWORD flags, std::string& scratch,
+                         HANDLE& handle) {
+  std::string directory;
+  std::string name;
+  split_path(path, directory, name);
+  for (int attempt = 0;; ++attempt) {
+    scratch = directory + "\\" + name + ".zorvek-" + std::to_string(::GetCurrentProcessId());
+    if (attempt > 0) {
+      scratch += '-';
+      scratch += std::to_string(attempt);
+    }
+    scratch += ".tmp";
+    handle = windows::create_file(windows::wide(scratch).c_str(), scratch.c_str(), GENERIC_WRITE, 0,
+                                  CREATE_NEW, FILE_ATTRIBUTE_NORMAL | flags);
+    if (handle != INVALID_HANDLE_VALUE) return {};
+    const DWORD error = ::GetLastError();
+    // Left by an earlier process that had the same number: not ours to touch.
+    if ((error == ERROR_FILE_EXISTS || error == ERROR_ALREADY_EXISTS) && attempt < 100) continue;
+    return windows::error(Operation::kCreate, path, error);
+  }
 }
 
 // A mutex name for the current directory: its full path, folded to lower
 // case as Windows compares paths, hashed into a name of fixed length.
 std::wstring directory_mutex_name() {
   wchar_t path[32768];
-  DWORD length = ::GetFullPathNameW(L".", 32768, path, nullptr);
+  const DWORD length = ::GetFullPathNameW(L".", 32768, path, nullptr);
   std::uint64_t hash = 14695981039346656037ull;  // FNV-1a
   for (DWORD i = 0; i < length && i < 32768; ++i) {
     hash = (hash ^ static_cast<std::uint64_t>(std::towlower(path[i]))) * 1099511628211ull;
@@ -95,188 +91,222 @@ std::wstring directory_mutex_name() {
 
 }  // namespace
 
+File::File(File&& other) noexcept : handle_(other.handle_), path_(std::move(other.path_)) {
+  other.handle_ = -1;
+}
+
 File& File::operator=(File&& other) noexcept {
   if (this != &other) {
-    if (is_open()) ::CloseHandle(handle_of(*this));
-    handle = other.handle;
-    other.handle = -1;
+    reset(other.handle_, std::move(other.path_));
+    other.handle_ = -1;
   }
   return *this;
 }
 
 File::~File() {
-  if (is_open()) ::CloseHandle(handle_of(*this));
+  if (is_open()) windows::close_handle(handle_of(*this));
 }
 
-Status open_data_file(const char* path, FileAccess access, File& file, bool& missing) {
-  missing = false;
-  const std::wstring name = wide(path);
+void File::reset(std::intptr_t handle, std::string path) {
+  if (is_open()) windows::close_handle(handle_of(*this));
+  handle_ = handle;
+  path_ = std::move(path);
+}
+
+std::intptr_t File::release() {
+  const std::intptr_t handle = handle_;
+  handle_ = -1;
+  return handle;
+}
+
+Status open_file(const std::string& path, OpenMode mode, File& file) {
+  const std::wstring name = windows::wide(path);
   const DWORD attributes = ::GetFileAttributesW(name.c_str());
   if (attributes != INVALID_FILE_ATTRIBUTES && (attributes & FILE_ATTRIBUTE_DIRECTORY)) {
-    return not_a_regular_file(path, "ein Verzeichnis");
+    return Status::system(Code::kIsDirectory, Operation::kOpen, path);
   }
-  // Appending may only append (and its size be asked): Windows then writes every
-  // WriteFile at the end, as one piece.
-  const DWORD rights = access == FileAccess::kRead
-                           ? GENERIC_READ
-                           : FILE_APPEND_DATA | FILE_READ_ATTRIBUTES | SYNCHRONIZE;
-  const DWORD disposition = access == FileAccess::kRead ? OPEN_EXISTING : OPEN_ALWAYS;
-  HANDLE handle = ::CreateFileW(name.c_str(), rights, kShareAll, nullptr, disposition,
-                                FILE_ATTRIBUTE_NORMAL, nullptr);
+  // Reading alone, or reading, writing at the end and cutting through one handle.
+  const DWORD access = mode == OpenMode::kRead ? GENERIC_READ : GENERIC_READ | GENERIC_WRITE;
+  const DWORD disposition = mode == OpenMode::kCreate ? CREATE_NEW : OPEN_EXISTING;
+  HANDLE handle = windows::create_file(name.c_str(), path.c_str(), access, kShareAll, disposition,
+                                       FILE_ATTRIBUTE_NORMAL);
   if (handle == INVALID_HANDLE_VALUE) {
     const DWORD error = ::GetLastError();
-    if (error == ERROR_FILE_NOT_FOUND || error == ERROR_PATH_NOT_FOUND) {
-      // A link whose target is gone is there, but leads nowhere.
-      if (attributes != INVALID_FILE_ATTRIBUTES && (attributes & FILE_ATTRIBUTE_REPARSE_POINT)) {
-        return failure(std::string("Fehler: ") + path +
-                       " ist ein symbolischer Verweis auf ein Ziel, das es nicht gibt (nicht "
-                       "eingehaengt oder geloescht?); primzahlen.dat und config.dat bleiben "
-                       "unveraendert.");
-      }
-      missing = true;
-      return {};
+    // A link whose target is gone is there, but leads nowhere.
+    if ((error == ERROR_FILE_NOT_FOUND || error == ERROR_PATH_NOT_FOUND) &&
+        attributes != INVALID_FILE_ATTRIBUTES && (attributes & FILE_ATTRIBUTE_REPARSE_POINT)) {
+      return Status::system(Code::kDanglingLink, Operation::kOpen, path, static_cast<long>(error));
     }
-    return file_error("Fehler beim Oeffnen", path, error);
+    return windows::error(Operation::kOpen, path, error);
   }
   File opened;
-  opened.handle = reinterpret_cast<std::intptr_t>(handle);
+  opened.reset(reinterpret_cast<std::intptr_t>(handle), path);
   if (::GetFileType(handle) != FILE_TYPE_DISK) {
-    return not_a_regular_file(path, "ein Geraet oder eine Pipe");
+    return Status::system(kind_of(handle), Operation::kOpen, path);
   }
   file = std::move(opened);
   return {};
 }
 
-Status close_file(File& file, const char* name) {
+Status close_file(File& file) {
   if (!file.is_open()) return {};
-  const BOOL closed = ::CloseHandle(handle_of(file));
-  file.handle = -1;
-  if (!closed) return file_error("Fehler beim Schreiben", name, ::GetLastError());
+  const std::string path = file.path();
+  if (!windows::close_handle(reinterpret_cast<HANDLE>(file.release()))) {
+    return windows::error(Operation::kWrite, path, ::GetLastError());
+  }
   return {};
 }
 
-Status file_size(const File& file, const char* name, std::uint64_t& size) {
+Status file_size(const File& file, std::uint64_t& size) {
   LARGE_INTEGER bytes;
   if (!::GetFileSizeEx(handle_of(file), &bytes)) {
-    return file_error("Fehler beim Lesen", name, ::GetLastError());
+    return windows::error(Operation::kRead, file.path(), ::GetLastError());
   }
   size = static_cast<std::uint64_t>(bytes.QuadPart);
   return {};
 }
 
-Status read_at(const File& file, const char* name, std::uint64_t offset, char* buffer,
-               std::size_t size, std::size_t& got) {
+Status read_at(const File& file, std::uint64_t offset, char* buffer, std::size_t size,
+               std::size_t& got) {
   OVERLAPPED at{};
   at.Offset = static_cast<DWORD>(offset);
   at.OffsetHigh = static_cast<DWORD>(offset >> 32);
   DWORD read = 0;
-  if (!::ReadFile(handle_of(file), buffer, static_cast<DWORD>(size), &read, &at)) {
+  const DWORD wanted = static_cast<DWORD>(std::min<std::size_t>(size, 1 << 30));
+  if (!windows::read_at(handle_of(file), buffer, wanted, &read, &at)) {
     const DWORD error = ::GetLastError();
-    if (error != ERROR_HANDLE_EOF) return file_error("Fehler beim Lesen", name, error);
+    if (error != ERROR_HANDLE_EOF) return windows::error(Operation::kRead, file.path(), error);
     read = 0;
   }
   got = read;
   return {};
 }
 
-Status append_to(const File& file, const char* name, const char* data, std::size_t size,
-                 std::uint64_t) {
-  // A handle with only the right to append writes at the end, always.
-  return write_all(handle_of(file), name, data, size);
+Status append(const File& file, std::string_view data, std::uint64_t) {
+  return write_all(handle_of(file), file.path(), data, true);
 }
 
-Status cut_file(const char* path, std::uint64_t size) {
-  const std::wstring name = wide(path);
-  HANDLE handle = ::CreateFileW(name.c_str(), GENERIC_WRITE, kShareAll, nullptr, OPEN_EXISTING,
-                                FILE_ATTRIBUTE_NORMAL, nullptr);
-  if (handle == INVALID_HANDLE_VALUE) {
-    return file_error("Fehler beim Kuerzen", path, ::GetLastError());
+Status cut(const File& file, std::uint64_t size) {
+  if (!windows::set_end(handle_of(file), size)) {
+    return windows::error(Operation::kCut, file.path(), ::GetLastError());
   }
-  LARGE_INTEGER end;
-  end.QuadPart = static_cast<LONGLONG>(size);
-  Status status;
-  if (!::SetFilePointerEx(handle, end, nullptr, FILE_BEGIN) || !::SetEndOfFile(handle)) {
-    status = file_error("Fehler beim Kuerzen", path, ::GetLastError());
-  }
-  ::CloseHandle(handle);
-  return status;
-}
-
-Status replace_file(const char* path, std::string_view content) {
-  const std::wstring name = wide(path);
-  const std::wstring temporary = name + L".tmp";
-  // Whatever is in the temporary's place, a link included, goes; the link's target stays.
-  ::DeleteFileW(temporary.c_str());
-  HANDLE handle = ::CreateFileW(temporary.c_str(), GENERIC_WRITE, 0, nullptr, CREATE_NEW,
-                                FILE_ATTRIBUTE_NORMAL, nullptr);
-  if (handle == INVALID_HANDLE_VALUE) {
-    return file_error("Fehler beim Schreiben", path, ::GetLastError());
-  }
-  Status status = write_all(handle, path, content.data(), content.size());
-  if (status.ok() && !::FlushFileBuffers(handle)) {
-    status = file_error("Fehler beim Schreiben", path, ::GetLastError());
-  }
-  ::CloseHandle(handle);
-  // One step, and only once it has reached the disk (rename cannot replace a file here).
-  if (status.ok() && !::MoveFileExW(temporary.c_str(), name.c_str(),
-                                    MOVEFILE_REPLACE_EXISTING | MOVEFILE_WRITE_THROUGH)) {
-    status = file_error("Fehler beim Ersetzen", path, ::GetLastError());
-  }
-  if (!status.ok()) ::DeleteFileW(temporary.c_str());
-  return status;
-}
-
-Status check_replaceable(const char* path) {
-  const std::wstring temporary = wide(path) + L".tmp";
-  ::DeleteFileW(temporary.c_str());
-  HANDLE handle = ::CreateFileW(temporary.c_str(), GENERIC_WRITE, 0, nullptr, CREATE_NEW,
-                                FILE_ATTRIBUTE_NORMAL | FILE_FLAG_DELETE_ON_CLOSE, nullptr);
-  if (handle == INVALID_HANDLE_VALUE) return failure(system_reason(::GetLastError()));
-  ::CloseHandle(handle);
   return {};
 }
 
-Status lock_directory_for_run(const char* held_message) {
-  // A named mutex: the system hands it on, abandoned, when its owner dies.
-  HANDLE mutex = ::CreateMutexW(nullptr, FALSE, directory_mutex_name().c_str());
-  if (mutex == nullptr) {
-    return file_error("Fehler beim Sperren", "dem aktuellen Verzeichnis", ::GetLastError());
+Status flush_to_disk(const File& file) {
+  if (!windows::flush(handle_of(file))) {
+    return windows::error(Operation::kFlush, file.path(), ::GetLastError());
   }
-  const DWORD taken = ::WaitForSingleObject(mutex, 0);
-  if (taken == WAIT_OBJECT_0 || taken == WAIT_ABANDONED) return {};  // kept until the end
-  ::CloseHandle(mutex);
-  return failure(held_message);
+  return {};
 }
 
-Status lock_file_for_run(const char* path, const char* held_message) {
-  File file;
-  bool missing = false;
-  if (Status status = open_data_file(path, FileAccess::kRead, file, missing); !status.ok()) {
-    return status;
-  }
-  if (missing) return file_error("Fehler beim Oeffnen", path, ERROR_FILE_NOT_FOUND);
+Status lock_for_run(const File& file) {
   // One byte far past any data, so that the lock hinders no reading or writing.
   OVERLAPPED at{};
   at.Offset = 0xFFFFFFFF;
   at.OffsetHigh = 0x7FFFFFFF;
-  if (!::LockFileEx(handle_of(file), LOCKFILE_EXCLUSIVE_LOCK | LOCKFILE_FAIL_IMMEDIATELY, 0, 1, 0,
-                    &at)) {
-    const DWORD error = ::GetLastError();
-    if (error == ERROR_LOCK_VIOLATION) return failure(held_message);
-    return file_error("Fehler beim Sperren", path, error);
+  if (!windows::lock(handle_of(file), &at)) {
+    return windows::error(Operation::kLock, file.path(), ::GetLastError());
   }
-  file.handle = -1;  // kept open, and locked, until the process ends
+  return {};
+}
+
+Status name_count(const File& file, std::uint32_t& names) {
+  BY_HANDLE_FILE_INFORMATION information;
+  if (!::GetFileInformationByHandle(handle_of(file), &information)) {
+    return windows::error(Operation::kOpen, file.path(), ::GetLastError());
+  }
+  names = information.nNumberOfLinks;
+  return {};
+}
+
+Status real_path(const File& file, std::string& path) {
+  const DWORD attributes = ::GetFileAttributesW(windows::wide(file.path()).c_str());
+  if (attributes == INVALID_FILE_ATTRIBUTES || !(attributes & FILE_ATTRIBUTE_REPARSE_POINT)) {
+    path = file.path();
+    return {};
+  }
+  std::wstring resolved(32768, L'\0');
+  const DWORD length =
+      ::GetFinalPathNameByHandleW(handle_of(file), resolved.data(), 32768, FILE_NAME_NORMALIZED);
+  if (length == 0 || length >= 32768) {
+    return windows::error(Operation::kOpen, file.path(), ::GetLastError());
+  }
+  resolved.resize(length);
+  // "\\?\C:\..." names the same file as "C:\...", which reads better in a message.
+  if (resolved.starts_with(L"\\\\?\\") && !resolved.starts_with(L"\\\\?\\UNC\\")) {
+    resolved.erase(0, 4);
+  }
+  path = windows::utf8(resolved);
+  return {};
+}
+
+Status replace_file(const std::string& path, std::string_view content) {
+  std::string scratch;
+  HANDLE handle = INVALID_HANDLE_VALUE;
+  if (Status status = make_scratch_file(path, 0, scratch, handle); !status.ok()) return status;
+  Status status = write_all(handle, path, content, false);
+  // Only bytes that are on the disk may take the old file's place.
+  if (status.ok() && !windows::flush(handle)) {
+    status = windows::error(Operation::kFlush, path, ::GetLastError());
+  }
+  windows::close_handle(handle);
+  const std::wstring scratch_name = windows::wide(scratch);
+  // One step, and only once it has reached the disk (rename cannot replace a file here).
+  if (status.ok() && !windows::move_file(scratch_name.c_str(), windows::wide(path).c_str(),
+                                         scratch.c_str(), path.c_str())) {
+    status = windows::error(Operation::kReplace, path, ::GetLastError());
+  }
+  if (!status.ok()) windows::delete_file(scratch_name.c_str());
+  return status;
+}
+
+Status check_replaceable(const std::string& path) {
+  std::string scratch;
+  HANDLE handle = INVALID_HANDLE_VALUE;
+  if (Status status = make_scratch_file(path, FILE_FLAG_DELETE_ON_CLOSE, scratch, handle);
+      !status.ok()) {
+    return status;
+  }
+  windows::close_handle(handle);
+  const std::wstring name = windows::wide(path);
+  const DWORD attributes = ::GetFileAttributesW(name.c_str());
+  if (attributes == INVALID_FILE_ATTRIBUTES) return {};  // nothing there to replace
+  if (attributes & FILE_ATTRIBUTE_READONLY) {
+    return windows::error(Operation::kReplace, path, ERROR_ACCESS_DENIED);
+  }
+  // Replacing needs the right to delete it, which another program that
+  // holds the file open without sharing that right withholds.
+  HANDLE target = ::CreateFileW(name.c_str(), DELETE, kShareAll, nullptr, OPEN_EXISTING,
+                                FILE_ATTRIBUTE_NORMAL, nullptr);
+  if (target == INVALID_HANDLE_VALUE) {
+    return windows::error(Operation::kReplace, path, ::GetLastError());
+  }
+  ::CloseHandle(target);
+  return {};
+}
+
+Status lock_current_directory(File& lock) {
+  // A named mutex: the system hands it on, abandoned, when its owner dies.
+  HANDLE mutex = ::CreateMutexW(nullptr, FALSE, directory_mutex_name().c_str());
+  if (mutex == nullptr) {
+    return windows::error(Operation::kLock, current_directory(), ::GetLastError());
+  }
+  const DWORD taken = ::WaitForSingleObject(mutex, 0);
+  if (taken != WAIT_OBJECT_0 && taken != WAIT_ABANDONED) {
+    ::CloseHandle(mutex);
+    return windows::error(Operation::kLock, current_directory(), ERROR_LOCK_VIOLATION);
+  }
+  lock.reset(reinterpret_cast<std::intptr_t>(mutex), current_directory());
   return {};
 }
 
 std::string current_directory() {
-  char directory[MAX_PATH];
-  DWORD length = ::GetCurrentDirectoryA(MAX_PATH, directory);
-  return length > 0 && length < MAX_PATH ? std::string(directory, length) : "?";
-}
-
-Status missing_file_error(std::string_view action, std::string_view name) {
-  return file_error(action, name, ERROR_FILE_NOT_FOUND);
+  std::wstring directory(32768, L'\0');
+  const DWORD length = ::GetCurrentDirectoryW(32768, directory.data());
+  if (length == 0 || length >= 32768) return "?";
+  directory.resize(length);
+  return windows::utf8(directory);
 }
 
 }  // namespace zorvek

@@ -4,16 +4,12 @@
 #include <gtest/gtest.h>
 
 #include <functional>
-#include <span>
-#include <sstream>
 #include <vector>
 
 #include "generation/block_kernel.h"
-#include "generation/generation_run.h"
+#include "generation/prime_search.h"
 #include "generation/trial_division.h"
 #include "store/digit_parse.h"
-#include "store/prime_import.h"
-#include "store/prime_output.h"
 
 namespace zorvek {
 namespace {
@@ -26,9 +22,7 @@ TEST(Contracts, EachBrokenRequirementEndsTheProcess) {
   GTEST_FLAG_SET(death_test_style, "threadsafe");
   std::vector<std::uint32_t> primes = {2, 3, 5, 7};
   std::vector<std::uint32_t> found;
-  std::uint32_t count = 5;
-  PrimeOutput output;
-  std::ostringstream console;
+  PrimeList empty;
   // Each case names the check that must catch it: its file and its condition.
   struct Case {
     const char* check;
@@ -44,10 +38,8 @@ TEST(Contracts, EachBrokenRequirementEndsTheProcess) {
            Case{"block_kernel.cpp.*last <= UINT32_MAX",
                 [&] { decide_block(Kernel::kPlain, 4294967290u, 4294967296u, found); }},
            Case{"trial_division.cpp.*prime_count > 0", [&] { is_prime(primes.data(), 9, 0); }},
-           Case{"generation_run.cpp.*prime_count <= primes.size",
-                [&] { extend_primes(std::span(primes), count, 10, 10, output); }},
-           Case{"prime_import.cpp.*prime_count <= primes.size",
-                [&] { import_primes(std::span(primes), 5, console); }},
+           Case{"prime_search.h.*list.prime_count >= 1",
+                [&] { search_primes(empty, 10, [](std::uint32_t) { return true; }); }},
            Case{"digit_parse.h.*length <= 8", [&] { digits_value(load_word("123456789"), 9); }},
        }) {
     EXPECT_DEATH(c.call(), c.check) << c.check;

@@ -14,30 +14,28 @@ const std::string kRow(45, '*');
 
 TEST(RunSummary, BothEndingsToTheByte) {
   struct Case {
+    std::uint32_t prime_count;  // after the run, of 4 before it
     long long import_seconds;
     long long run_seconds;
     std::string last_lines;
   };
   for (const Case& c : {
-           Case{0, 0, "Dauer: 0 Sekunden.\n\n" + kRow},
-           Case{1, 59, "Dauer: 59 Sekunden.\n\n" + kRow},
-           Case{0, 60, "Dauer: 1 Minuten und 0 Sekunden."},
-           Case{0, 62 * 60 + 5, "Dauer: 62 Minuten und 5 Sekunden."},
-           Case{0, -3, "Dauer: -3 Sekunden.\n\n" + kRow},
+           Case{10, 0, 0, "Dauer: 0 Sekunden.\n\n" + kRow},
+           Case{10, 1, 59, "Dauer: 59 Sekunden.\n\n" + kRow},
+           Case{10, 0, 60, "Dauer: 1 Minuten und 0 Sekunden."},
+           Case{10, 0, 62 * 60 + 5, "Dauer: 62 Minuten und 5 Sekunden."},
+           Case{10, 0, -3, "Dauer: -3 Sekunden.\n\n" + kRow},
+           Case{4, 0, 0, "Dauer: 0 Sekunden.\n\n" + kRow},
        }) {
     std::ostringstream out;
-    print_run_summary(out, 4, 10, 1000, 1000 + c.import_seconds, 2000, 2000 + c.run_seconds);
+    print_run_summary(out, 4, c.prime_count, 1000, 1000 + c.import_seconds, 2000,
+                      2000 + c.run_seconds);
     EXPECT_EQ(out.str(), "\n" + kRow + "\n\nImport von 4 Primzahlen dauerte " +
-                             std::to_string(c.import_seconds) +
-                             " Sekunden. \n6 Primzahlen wurden erzeugt.\nVon 4 bis 10\n" +
-                             c.last_lines);
+                             std::to_string(c.import_seconds) + " Sekunden. \n" +
+                             std::to_string(c.prime_count - 4) +
+                             " Primzahlen wurden erzeugt.\nVon 4 bis " +
+                             std::to_string(c.prime_count) + "\n" + c.last_lines);
   }
-}
-
-TEST(RunSummary, NothingGenerated) {
-  std::ostringstream out;
-  print_run_summary(out, 4, 4, 5, 5, 7, 7);
-  EXPECT_NE(out.str().find("\n0 Primzahlen wurden erzeugt.\nVon 4 bis 4\n"), std::string::npos);
 }
 
 TEST(RunSummary, AnEarlyEndIsToldInOneLine) {
@@ -161,11 +159,12 @@ TEST(Question, AcceptsOneNumberAndAsksAgainOtherwise) {
     if (c.answer) {
       EXPECT_EQ(target_count, *c.answer) << c.input;
     } else if (c.input.size() > kLongestAnswerLine) {
-      EXPECT_NE(status.error.find("laenger als 256 Zeichen"), std::string::npos) << status.error;
+      EXPECT_NE(status.message().find("laenger als 256 Zeichen"), std::string::npos)
+          << status.message();
       // Refused after reading no more than the longest answer line and one byte.
       EXPECT_EQ(in.tellg(), static_cast<std::streamoff>(kLongestAnswerLine + 1));
     } else {
-      EXPECT_NE(status.error.find("Eingabe endete"), std::string::npos) << status.error;
+      EXPECT_NE(status.message().find("Eingabe endete"), std::string::npos) << status.message();
     }
     std::string expected_out;
     for (int i = 0; i < c.questions; ++i) expected_out += question;

@@ -57,6 +57,13 @@ std::vector<WholeRun> whole_runs() {
       {"Unix line ends", "2\n3\n5\n7\n11\n", "5\n4000000", "7\n",
        run_opening(".", 5) + run_closing(5, 7), "2\n3\n5\n7\n11\n" + native("13\n17\n"),
        native("7\n4000000")},
+      {"target above the capacity", primes_text(4), "4\n8", "100\n",
+       run_opening(".", 4) + run_closing(4, 8).insert(
+                                 run_closing(4, 8).find(native("\n*")),
+                                 native("Kapazitaet erreicht: die Liste ist mit 8 Primzahlen voll; "
+                                        "fuer mehr die Kapazitaet (zweite Zahl in config.dat) "
+                                        "erhoehen.\n")),
+       primes_text(8), native("8\n8")},
   };
 }
 
@@ -138,18 +145,6 @@ TEST(EndToEnd, ListsOfManySizesWithAndWithoutAForeignTail) {
       EXPECT_EQ(read_file("config.dat"), with_tail ? count_file : native(count_file)) << name;
     }
   }
-}
-
-TEST(EndToEnd, TargetAboveCapacityStopsAtTheCapacity) {
-  ScratchDirectory dir;
-  write_file("primzahlen.dat", primes_text(4));
-  write_file("config.dat", "4\n8");
-  ProcessResult run = run_zorvek(dir.path(), "100\n");
-  EXPECT_EQ(run.exit_status, 0);
-  EXPECT_NE(run.output.find("Kapazitaet erreicht"), std::string::npos);
-  EXPECT_NE(run.output.find(native("\nVon 4 bis 8\n")), std::string::npos);
-  EXPECT_EQ(read_file("primzahlen.dat"), primes_text(8));
-  EXPECT_EQ(read_file("config.dat"), native("8\n8"));
 }
 
 // On a terminal (here a pseudo-terminal made by script(1)), the frame follows

@@ -11,7 +11,6 @@
 #include "generation/generation_run.h"
 #include "generation/trial_division.h"
 #include "store/number_lines.h"
-#include "store/prime_output.h"
 #include "tests/test_support.h"
 
 namespace zorvek::testing {
@@ -78,18 +77,15 @@ TEST_P(KernelTest, ExtendPrimesGivesTheSameFileAsASieve) {
   ScratchDirectory dir;
   use_kernel(GetParam());
   const std::uint32_t target = 300000;
-  std::vector<std::uint32_t> primes(target);
-  primes[0] = 2;
-  primes[1] = 3;
-  primes[2] = 5;
-  primes[3] = 7;
-  std::uint32_t count = 4;
-  PrimeOutput output;
-  ASSERT_TRUE(open_prime_output(output, 0).ok());
-  RunResult run = extend_primes(primes, count, target, target, output);
-  ASSERT_TRUE(close_prime_output(output).ok());
+  PrimeList list = list_of({2, 3, 5, 7}, target);
+  RunResult run;
+  {
+    ListFiles files = new_primes_file();
+    run = extend_primes(list, target, files);
+    ASSERT_TRUE(close_list_files(files).ok());
+  }
   EXPECT_EQ(run.end, RunEnd::kTargetReached);
-  EXPECT_EQ(count, target);
+  EXPECT_EQ(list.prime_count, target);
   EXPECT_EQ(read_file("primzahlen.dat"), primes_text(target).substr(primes_text(4).size()));
 }
 

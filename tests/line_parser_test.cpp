@@ -9,7 +9,6 @@
 #include <vector>
 
 #include "store/number_lines.h"
-#include "store/prime_import.h"
 #include "tests/test_support.h"
 
 namespace zorvek::testing {
@@ -145,17 +144,26 @@ TEST_P(LineParserTest, ImportsListsOfEverySizeWithOrWithoutATail) {
         ScratchDirectory dir;
         const std::string text = lines_of(list, line_end);
         write_file("primzahlen.dat", text + (with_tail ? lines_of(tail, line_end) : ""));
-        std::vector<std::uint32_t> memory(n + 64, kGuard);
-        std::ostringstream console;
-        ImportResult imported = import_primes(std::span(memory.data(), n), n, console);
+        // Capacity n: the tail is checked, but nothing is adopted.
+        write_file("config.dat", std::to_string(n) + "\n" + std::to_string(n));
+        LoadedFiles loaded = load_data_files();
         const std::string where = std::to_string(n) + (with_tail ? " with tail" : "") + ", " +
                                   std::to_string(line_end.size());
-        ASSERT_TRUE(imported.status.ok()) << where << ": " << imported.status.error;
-        EXPECT_EQ(imported.entries_read, n) << where;
-        EXPECT_TRUE(std::equal(list.begin(), list.end(), memory.begin())) << where;
-        EXPECT_EQ(std::count(memory.begin() + n, memory.end(), kGuard), 64) << where;
-        EXPECT_EQ(console.str(), "Importiere Primzahlen:" + std::string(marks_for(n), '.') + "\n")
+        EXPECT_EQ(loaded.console, "Importiere Primzahlen:" + std::string(marks_for(n), '.') + "\n")
             << where;
+        if (with_tail) {
+          // The tail's first line that is not the next prime (after 2 comes 3).
+          std::size_t fine = 0;
+          while (tail[fine] == primes[n + fine]) ++fine;
+          EXPECT_NE(loaded.status.message().find("Zeile " + std::to_string(n + 1 + fine) +
+                                                 ": erwartet wurde die naechste"),
+                    std::string::npos)
+              << where << ": " << loaded.status.message();
+          continue;
+        }
+        ASSERT_TRUE(loaded.status.ok()) << where << ": " << loaded.status.message();
+        EXPECT_EQ(loaded.list.prime_count, n) << where;
+        EXPECT_EQ(loaded.list.last_prime, list.back()) << where;
       }
     }
   }
@@ -181,14 +189,13 @@ TEST_P(LineParserTest, EveryLayoutOfWhiteSpaceImportsTheSame) {
     if (layout.separators.size() == 97) text += "\n\n";
     ScratchDirectory dir;
     write_file("primzahlen.dat", text);
-    std::vector<std::uint32_t> primes(expected.size());
-    std::ostringstream console;
-    ImportResult imported =
-        import_primes(primes, static_cast<std::uint32_t>(expected.size()), console);
-    ASSERT_TRUE(imported.status.ok()) << layout.name << ": " << imported.status.error;
-    EXPECT_EQ(imported.entries_read, expected.size()) << layout.name;
-    EXPECT_EQ(primes, expected) << layout.name;
-    EXPECT_EQ(console.str(), "Importiere Primzahlen:" + std::string(21, '.') + "\n");
+    write_file("config.dat", std::to_string(expected.size()) + "\n4000000");
+    LoadedFiles loaded = load_data_files();
+    ASSERT_TRUE(loaded.status.ok()) << layout.name << ": " << loaded.status.message();
+    EXPECT_EQ(loaded.list.prime_count, expected.size()) << layout.name;
+    EXPECT_EQ(loaded.list.last_prime, expected.back()) << layout.name;
+    EXPECT_EQ(loaded.notices, std::vector<std::string>{}) << layout.name;
+    EXPECT_EQ(loaded.console, "Importiere Primzahlen:" + std::string(21, '.') + "\n");
   }
 }
 
@@ -216,10 +223,9 @@ TEST_P(LineParserTest, ErrorsInsideLongPlainRunsAreFoundAtTheirLine) {
         std::pair{above_2_to_31, std::string("Zeile 2: 3000000000 ist keine Primzahl")}}) {
     ScratchDirectory dir;
     write_file("primzahlen.dat", content);
-    std::vector<std::uint32_t> primes(100000);
-    std::ostringstream console;
-    ImportResult imported = import_primes(primes, 100000, console);
-    EXPECT_NE(imported.status.error.find(message), std::string::npos) << imported.status.error;
+    write_file("config.dat", "100000\n4000000");
+    LoadedFiles loaded = load_data_files();
+    EXPECT_NE(loaded.status.message().find(message), std::string::npos) << loaded.status.message();
   }
 }
 

@@ -9,8 +9,8 @@
 #include <vector>
 
 #include "generation/generation_run.h"
-#include "store/prime_import.h"
-#include "store/prime_output.h"
+#include "store/list_files.h"
+#include "store/list_loading.h"
 #include "tests/test_support.h"
 
 // GCC takes the replaced operator delete below for a mismatch with its own new.
@@ -53,61 +53,67 @@ TEST(OutOfMemory, AGenerationRunEndsWithTheFileInStepAtAnyAllocation) {
   bool completed = false;
   for (long allowed = 0; !completed && allowed < 1000; ++allowed) {
     ScratchDirectory dir;
-    std::vector<std::uint32_t> primes(target);
-    std::copy(known.begin(), known.end(), primes.begin());
-    auto count = static_cast<std::uint32_t>(known.size());
-    PrimeOutput output;
-    ASSERT_TRUE(open_prime_output(output, 0).ok());
+    PrimeList list = list_of(known, target);
     RunResult run;
     {
-      FailingAllocations limit(allowed);
-      run = extend_primes(primes, count, target, target, output);
+      ListFiles files = new_primes_file();
+      {
+        FailingAllocations limit(allowed);
+        run = extend_primes(list, target, files);
+      }
+      ASSERT_TRUE(close_list_files(files).ok());
     }
-    ASSERT_TRUE(close_prime_output(output).ok());
-    if (run.end == RunEnd::kOutOfMemory) {
+    if (run.end == RunEnd::kFailed) {
       ++failed;
+      EXPECT_TRUE(run.status.is_out_of_memory()) << allowed;
     } else {
       completed = true;
       EXPECT_EQ(run.end, RunEnd::kTargetReached) << allowed;
     }
     // The file holds exactly the primes counted, whenever the run ended.
-    const std::string all = primes_text(count);
+    const std::string all = primes_text(list.prime_count);
     EXPECT_TRUE(read_file("primzahlen.dat") == all.substr(primes_text(known.size()).size()))
-        << allowed << ": " << count;
+        << allowed << ": " << list.prime_count;
   }
   EXPECT_TRUE(completed);
   EXPECT_GT(failed, 10);  // the deciding thread, its blocks, the writing thread's
 }
 
-TEST(OutOfMemory, AnImportEndsWithBadAllocAndNothingElseAtAnyAllocation) {
-  ScratchDirectory dir;
+TEST(OutOfMemory, LoadingEndsWithOutOfMemoryAndNothingElseAtAnyAllocation) {
   const std::uint32_t stored = 100000;
-  write_file("primzahlen.dat", primes_text(stored));
-  const std::vector<std::uint32_t> expected = sieve_primes(1299710);
   int failed = 0;
   int completed = 0;
-  for (long allowed = 0; allowed < 40; ++allowed) {
+  for (long allowed = 0; allowed < 200 && completed < 4; ++allowed) {
     for (bool in_parallel : {true, false}) {
-      std::vector<std::uint32_t> primes(stored);
+      ScratchDirectory dir;
+      write_file("primzahlen.dat", primes_text(stored) + "1299721\n");  // and one to adopt
+      write_file("config.dat", std::to_string(stored) + "\n4000000");
+      // Only the store's own calls under the limit: the test's bookkeeping needs memory too.
+      LoadedFiles loaded;
       std::ostringstream console;
-      ImportResult imported;
-      bool out_of_memory = false;
       {
+        ListFiles files;
         FailingAllocations limit(allowed);
-        try {
-          imported = import_primes(primes, stored, console, in_parallel);
-        } catch (const std::bad_alloc&) {
-          out_of_memory = true;
+        loaded.status = open_list_files(files);
+        if (loaded.status.ok()) {
+          loaded.status =
+              load_list(files, console, loaded.list, loaded.notices, loaded.repaired, in_parallel);
         }
       }
-      if (out_of_memory) {
+      if (loaded.status.is_out_of_memory()) {
         ++failed;
+        // The count file is as it was, or names the primes adopted: never half written.
+        const std::string count = read_file("config.dat");
+        EXPECT_TRUE(count == std::to_string(stored) + "\n4000000" ||
+                    count == native(std::to_string(stored + 1) + "\n4000000"))
+            << allowed << ": " << count;
         continue;
       }
       ++completed;
-      EXPECT_TRUE(imported.status.ok()) << allowed << ": " << imported.status.error;
-      EXPECT_EQ(imported.entries_read, stored);
-      EXPECT_TRUE(std::equal(primes.begin(), primes.end(), expected.begin()));
+      EXPECT_TRUE(loaded.status.ok()) << allowed << ": " << loaded.status.message();
+      EXPECT_EQ(loaded.list.prime_count, stored + 1);
+      EXPECT_EQ(loaded.list.last_prime, 1299721u);
+      EXPECT_EQ(read_file("config.dat"), native(std::to_string(stored + 1) + "\n4000000"));
     }
   }
   EXPECT_GT(failed, 0);

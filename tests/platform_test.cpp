@@ -1,11 +1,17 @@
 // The platform layer on the system it was built for: files past 4 GiB, the
-// count file replaced in one step, the lock on a file, what is not a file.
+// count file replaced in one step, the locks, what is not a file, and the
+// one helper for threads.
 #include <gtest/gtest.h>
 
+#include <atomic>
 #include <filesystem>
+#include <new>
 #include <string>
+#include <thread>
 
+#include "platform/chunks_ahead.h"
 #include "platform/files.h"
+#include "platform/worker.h"
 #include "tests/test_support.h"
 
 namespace zorvek::testing {
@@ -14,73 +20,129 @@ namespace {
 TEST(Platform, FilesPastFourGibibytesAreReadAppendedAndCut) {
   ScratchDirectory dir;
   write_file("big.dat", "2\n");
+  File file;
+  ASSERT_TRUE(open_file("big.dat", OpenMode::kUpdate, file).ok());
   // A sparse file: only its last line takes room on the disk.
   const std::uint64_t far = (std::uint64_t{5} << 30) + 3;
-  ASSERT_TRUE(cut_file("big.dat", far).ok());
-  File appending;
-  bool missing = false;
-  ASSERT_TRUE(open_data_file("big.dat", FileAccess::kAppend, appending, missing).ok());
+  ASSERT_TRUE(cut(file, far).ok());
   const std::string line = "4294967291" + std::string(kLineEnd);
-  ASSERT_TRUE(append_to(appending, "big.dat", line.data(), line.size(), far).ok());
-  ASSERT_TRUE(close_file(appending, "big.dat").ok());
+  ASSERT_TRUE(append(file, line, far).ok());
 
-  File reading;
-  ASSERT_TRUE(open_data_file("big.dat", FileAccess::kRead, reading, missing).ok());
   std::uint64_t size = 0;
-  ASSERT_TRUE(file_size(reading, "big.dat", size).ok());
+  ASSERT_TRUE(file_size(file, size).ok());
   EXPECT_EQ(size, far + line.size());
   char buffer[32] = {};
   std::size_t got = 0;
-  ASSERT_TRUE(read_at(reading, "big.dat", far, buffer, sizeof buffer, got).ok());
+  ASSERT_TRUE(read_at(file, far, buffer, sizeof buffer, got).ok());
   EXPECT_EQ(std::string(buffer, got), line);
-  ASSERT_TRUE(read_at(reading, "big.dat", 0, buffer, 2, got).ok());
+  ASSERT_TRUE(read_at(file, 0, buffer, 2, got).ok());
   EXPECT_EQ(std::string(buffer, got), "2\n");
 
-  ASSERT_TRUE(cut_file("big.dat", far).ok());
-  ASSERT_TRUE(file_size(reading, "big.dat", size).ok());
+  ASSERT_TRUE(cut(file, far).ok());
+  ASSERT_TRUE(file_size(file, size).ok());
   EXPECT_EQ(size, far);
-  ASSERT_TRUE(read_at(reading, "big.dat", far, buffer, sizeof buffer, got).ok());
+  ASSERT_TRUE(read_at(file, far, buffer, sizeof buffer, got).ok());
   EXPECT_EQ(got, 0u);
+  ASSERT_TRUE(close_file(file).ok());
 }
 
-TEST(Platform, ReplacingAFileLeavesTheNewBytesAndNoTemporary) {
+TEST(Platform, ReplacingAFileLeavesTheNewBytesAndNoScratchFile) {
   ScratchDirectory dir;
   ASSERT_TRUE(replace_file("config.dat", "1\n2").ok());
+  ASSERT_TRUE(check_replaceable("config.dat").ok());
   ASSERT_TRUE(replace_file("config.dat", "3\r\n4").ok());
   EXPECT_EQ(read_file("config.dat"), "3\r\n4");
-  EXPECT_FALSE(file_exists("config.dat.tmp"));
-  EXPECT_TRUE(check_replaceable("config.dat").ok());
-  EXPECT_FALSE(file_exists("config.dat.tmp"));
+  // A file of the user's with the name an older version used is not touched.
+  write_file("config.dat.tmp", "mine");
+  ASSERT_TRUE(check_replaceable("config.dat").ok());
+  ASSERT_TRUE(replace_file("config.dat", "5\n6").ok());
+  EXPECT_EQ(read_file("config.dat.tmp"), "mine");
+  EXPECT_EQ(std::distance(std::filesystem::directory_iterator("."),
+                          std::filesystem::directory_iterator()),
+            2);
 }
 
-TEST(Platform, AFileLockedForTheRunCannotBeLockedAgain) {
+TEST(Platform, LockedFilesAndDirectoriesCannotBeLockedAgain) {
   ScratchDirectory dir;
   write_file("locked.dat", "2\n");
-  ASSERT_TRUE(lock_file_for_run("locked.dat", "held").ok());
+  File first;
+  ASSERT_TRUE(open_file("locked.dat", OpenMode::kUpdate, first).ok());
+  ASSERT_TRUE(lock_for_run(first).ok());
   // Another handle, as another process would have, is refused.
-  Status again = lock_file_for_run("locked.dat", "held");
-  EXPECT_EQ(again.error, "held");
+  File second;
+  ASSERT_TRUE(open_file("locked.dat", OpenMode::kUpdate, second).ok());
+  EXPECT_EQ(lock_for_run(second).code(), Code::kLocked);
   // The lock hinders neither reading nor appending.
-  File appending;
-  bool missing = false;
-  ASSERT_TRUE(open_data_file("locked.dat", FileAccess::kAppend, appending, missing).ok());
-  ASSERT_TRUE(append_to(appending, "locked.dat", "3\n", 2, 2).ok());
-  ASSERT_TRUE(close_file(appending, "locked.dat").ok());
+  ASSERT_TRUE(append(second, "3\n", 2).ok());
   EXPECT_EQ(read_file("locked.dat"), "2\n3\n");
+
+  // The directory, tried again from another thread, as a mutex on Windows
+  // may be taken again by the thread that holds it.
+  File directory;
+  ASSERT_TRUE(lock_current_directory(directory).ok());
+  auto lock_elsewhere = [] {
+    File again;
+    Code code = Code::kOk;
+    std::thread([&] { code = lock_current_directory(again).code(); }).join();
+    return code;
+  };
+  EXPECT_EQ(lock_elsewhere(), Code::kLocked);
+  // Given up with its holder.
+  ASSERT_TRUE(close_file(directory).ok());
+  EXPECT_EQ(lock_elsewhere(), Code::kOk);
 }
 
 TEST(Platform, OnlyRegularFilesOpen) {
   ScratchDirectory dir;
   File file;
-  bool missing = false;
-  ASSERT_TRUE(open_data_file("none.dat", FileAccess::kRead, file, missing).ok());
-  EXPECT_TRUE(missing);
+  EXPECT_EQ(open_file("none.dat", OpenMode::kRead, file).code(), Code::kNotFound);
+  EXPECT_EQ(open_file("none.dat", OpenMode::kUpdate, file).code(), Code::kNotFound);
+  EXPECT_FALSE(file_exists("none.dat"));
   EXPECT_FALSE(file.is_open());
   ASSERT_TRUE(std::filesystem::create_directory("folder.dat"));
-  Status status = open_data_file("folder.dat", FileAccess::kRead, file, missing);
-  EXPECT_NE(status.error.find("folder.dat ist ein Verzeichnis"), std::string::npos) << status.error;
-  status = open_data_file("folder.dat", FileAccess::kAppend, file, missing);
-  EXPECT_NE(status.error.find("folder.dat ist ein Verzeichnis"), std::string::npos) << status.error;
+  for (OpenMode mode : {OpenMode::kRead, OpenMode::kUpdate}) {
+    Status status = open_file("folder.dat", mode, file);
+    EXPECT_EQ(status.code(), Code::kIsDirectory);
+    EXPECT_EQ(status.path(), "folder.dat");
+    EXPECT_EQ(status.message(), "");  // the platform tells the user nothing
+  }
+  write_file("taken.dat", "");
+  EXPECT_FALSE(open_file("taken.dat", OpenMode::kCreate, file).ok());
+}
+
+TEST(Worker, CarriesRunningOutOfMemoryBackAndJoinsOnEveryPath) {
+  Worker failing;
+  ASSERT_TRUE(failing.start([](std::stop_token) { throw std::bad_alloc(); }));
+  EXPECT_TRUE(failing.finish().is_out_of_memory());
+  std::atomic<bool> stopped{false};
+  {
+    Worker waiting;
+    ASSERT_TRUE(waiting.start([&](std::stop_token stop) {
+      while (!stop.stop_requested()) std::this_thread::yield();
+      stopped = true;
+    }));
+  }
+  EXPECT_TRUE(stopped);
+}
+
+TEST(ChunksAhead, HandsOutEveryChunkInOrderOnAThreadOrNot) {
+  for (bool in_parallel : {true, false}) {
+    std::uint32_t next = 0;
+    ChunksAhead chunks;
+    chunks.start(
+        [&](std::vector<std::uint32_t>& chunk) {
+          for (int i = 0; i < 100; ++i) chunk.push_back(next++);
+          return next < 10000;
+        },
+        3, in_parallel);
+    std::vector<std::uint32_t> chunk;
+    std::uint32_t expected = 0;
+    for (bool more = true; more;) {
+      ASSERT_TRUE(chunks.take(chunk, more).ok());
+      for (std::uint32_t value : chunk) EXPECT_EQ(value, expected++);
+    }
+    EXPECT_EQ(expected, 10000u);
+  }
 }
 
 }  // namespace

@@ -5,13 +5,16 @@
 #include <chrono>
 #include <cstdlib>
 #include <filesystem>
+#include <iostream>
 #include <optional>
 #include <thread>
 
 #include "tests/test_process.h"
 #include "tests/test_support.h"
 
-#if !defined(_WIN32)
+#if defined(_WIN32)
+#include <windows.h>
+#else
 #include <sys/wait.h>
 #include <unistd.h>
 #endif
@@ -36,7 +39,7 @@ std::vector<DamagedState> damaged_states() {
   const std::string ten = primes_text(10);
   return {
       {"count file missing", ten, std::nullopt, "12\n", 0,
-       "Hinweis: config.dat fehlt und wird aus primzahlen.dat neu aufgebaut: 10 Primzahlen, "
+       "Hinweis: config.dat fehlte und wurde aus primzahlen.dat neu aufgebaut: 10 Primzahlen, "
        "Kapazitaet 4000000.\n",
        primes_text(12), native("12\n4000000")},
       {"count file is text", ten, "zehn\n4000000", "12\n", 1, "config.dat", ten, "zehn\n4000000"},
@@ -50,16 +53,16 @@ std::vector<DamagedState> damaged_states() {
        "Hinweis: 10 Primzahlen eines abgebrochenen Laufs aus primzahlen.dat uebernommen.\n",
        primes_text(12), native("12\n4000000")},
       {"count above the entries", ten, "20\n4000000", "12\n", 0,
-       "Hinweis: config.dat nennt 20 Primzahlen, primzahlen.dat enthaelt nur 10; es geht mit 10 "
+       "Hinweis: config.dat nannte 20 Primzahlen, primzahlen.dat enthaelt nur 10; es geht mit 10 "
        "weiter.\n",
        primes_text(12), native("12\n4000000")},
       {"count above, torn tail", ten + "3", "20\n4000000", "12\n", 0,
-       "enthaelt nur 10; es geht mit 10 weiter; 1 Bytes am Ende von primzahlen.dat werden "
+       "enthaelt nur 10; es geht mit 10 weiter; 1 Bytes am Ende von primzahlen.dat "
        "abgeschnitten.\n",
        primes_text(12), native("12\n4000000")},
       {"surplus with torn last line", ten + "3", "4\n4000000", "12\n", 0,
        "Hinweis: 6 Primzahlen eines abgebrochenen Laufs aus primzahlen.dat uebernommen; 1 Bytes "
-       "am Ende von primzahlen.dat werden abgeschnitten.\n",
+       "am Ende von primzahlen.dat abgeschnitten.\n",
        primes_text(12), native("12\n4000000")},
       {"surplus with a wrong prime", "2\n3\n5\n7\n11\n13\n19\n23\n", "4\n4000000", "8\n", 1,
        "primzahlen.dat, Zeile 7: erwartet wurde die naechste Primzahl 17, gefunden \"19\"",
@@ -68,7 +71,7 @@ std::vector<DamagedState> damaged_states() {
        "Kapazitaet erreicht: die Liste ist mit 6 Primzahlen voll", ten, native("6\n6")},
       {"surplus beyond the capacity with a torn line", ten + "3", "4\n6", "8\n", 0,
        "Hinweis: 2 Primzahlen eines abgebrochenen Laufs aus primzahlen.dat uebernommen; 1 Bytes "
-       "am Ende von primzahlen.dat werden abgeschnitten.\n",
+       "am Ende von primzahlen.dat abgeschnitten.\n",
        ten, native("6\n6")},
       {"other lines beyond the capacity", primes_text(6) + "xyz\n", "6\n6", "6\n", 1,
        "primzahlen.dat, Zeile 7: erwartet wurde die naechste Primzahl 17, gefunden \"xyz\"",
@@ -117,12 +120,12 @@ std::vector<DamagedState> damaged_states() {
        ten + std::string(5 << 20, '7') + "\n", "10\n4000000"},
       {"zero bytes at the end", ten + std::string(100, '\0'), "10\n4000000", "12\n", 0,
        "Hinweis: 0 Primzahlen eines abgebrochenen Laufs aus primzahlen.dat uebernommen; 100 Bytes "
-       "am Ende von primzahlen.dat werden abgeschnitten.\n",
+       "am Ende von primzahlen.dat abgeschnitten.\n",
        primes_text(12), native("12\n4000000")},
       {"next primes, a torn line and zero bytes", primes_text(12) + "4" + std::string(50, '\0'),
        "10\n4000000", "13\n", 0,
        "Hinweis: 2 Primzahlen eines abgebrochenen Laufs aus primzahlen.dat uebernommen; 51 Bytes "
-       "am Ende von primzahlen.dat werden abgeschnitten.\n",
+       "am Ende von primzahlen.dat abgeschnitten.\n",
        primes_text(13), native("13\n4000000")},
       {"zero bytes with more after them", ten + std::string(10, '\0') + "31\n", "10\n4000000",
        "12\n", 1, "primzahlen.dat, Zeile 11: erwartet wurde die naechste Primzahl 31",
@@ -267,19 +270,22 @@ TEST(Recovery, SecondRunAtOnceIsTurnedAway) {
   EXPECT_EQ(third.exit_status, 0);
 }
 
-TEST(Recovery, ArrayThatCannotBeAllocatedIsAClearError) {
+// The capacity is only a limit: the largest one costs no memory.
+TEST(Recovery, TheLargestCapacityCostsNoMemory) {
 #if defined(ZORVEK_SANITIZED) || defined(_WIN32)
   GTEST_SKIP() << "needs an address space limit (ulimit -v) that the sanitizers leave room for";
 #endif
+  if (!std::string(ZORVEK_RUNNER).empty()) {
+    GTEST_SKIP() << "the emulator itself needs more address space than the limit allows";
+  }
   ScratchDirectory dir;
   write_file("primzahlen.dat", primes_text(4));
   write_file("config.dat", "4\n4294967295");
-  // 400 MB of address space: too little for the array of all 203280221 primes below 2^32.
-  ProcessResult run = run_zorvek(dir.path(), "6\n", "ulimit -v 400000;");
-  EXPECT_EQ(run.exit_status, 1);
-  EXPECT_NE(run.errors.find("nicht genug Speicher"), std::string::npos) << run.errors;
-  EXPECT_EQ(read_file("primzahlen.dat"), primes_text(4));
-  EXPECT_EQ(read_file("config.dat"), "4\n4294967295");
+  // 40 MB of address space: a tenth of four bytes for each prime below 2^32.
+  ProcessResult run = run_zorvek(dir.path(), "6\n", "ulimit -v 40000;");
+  EXPECT_EQ(run.exit_status, 0) << run.errors;
+  EXPECT_EQ(read_file("primzahlen.dat"), primes_text(6));
+  EXPECT_EQ(read_file("config.dat"), native("6\n4294967295"));
 }
 
 // A list of 200,000 primes with one of them deep inside changed or left out
@@ -337,8 +343,6 @@ TEST(Recovery, DataFilesThatAreNoRegularFilesAreRefused) {
             "Fehler: primzahlen.dat ist eine benannte Pipe (FIFO), keine regulaere Datei"},
        Case{"count file is a FIFO", "config.dat", "mkfifo config.dat",
             "Fehler: config.dat ist eine benannte Pipe (FIFO), keine regulaere Datei"},
-       Case{"the count file's temporary is a FIFO", "config.dat.tmp", "mkfifo config.dat.tmp",
-            "kann config.dat nicht geschrieben werden"},
        Case{"primes file is a link to nothing", "primzahlen.dat",
             "ln -s /zorvek-nicht-eingehaengt/primzahlen.dat primzahlen.dat",
             "Fehler: primzahlen.dat ist ein symbolischer Verweis auf "
@@ -381,6 +385,225 @@ TEST(Recovery, DataFilesThatAreNoRegularFilesAreRefused) {
   }
 }
 
+#if !defined(_WIN32)
+// Whether this process may change owners and file flags (it is the superuser).
+bool superuser() { return ::geteuid() == 0; }
+
+// The shell words that run the program as another user than the one who
+// made the files: the superuser runs it as nobody.
+std::string as_another_user() {
+  return superuser() ? "setpriv --reuid=65534 --regid=65534 --clear-groups" : "";
+}
+#endif
+
+// Everything that can refuse a run is found before the question, so no work
+// is lost, and nothing is changed: no notice for a repair that cannot be
+// made. Each case is a directory made as a user meets it.
+TEST(Recovery, EveryRefusalComesBeforeAnyWorkAndChangesNothing) {
+#if defined(_WIN32)
+  GTEST_SKIP() << "owners, file flags and sticky directories are POSIX matters; the Windows "
+                  "cases are in WindowsRefusals";
+#else
+  struct Case {
+    const char* name;
+    const char* make;  // shell command in the data directory, after the files are written
+    const char* undo;  // shell command that makes it removable again
+    bool needs_superuser;
+    bool other_user;   // run the program as another user than the files' owner
+    std::string said;  // the whole error output
+  };
+  const std::string ten = primes_text(10);
+  const std::string count = "4\n4000000";  // names 4 of the 10: a surplus to adopt
+  for (const Case& c : {
+           Case{"count file of another user in a sticky directory",
+                "chmod 1777 . && chmod 0666 primzahlen.dat config.dat", "", true, true,
+                "Fehler: im Verzeichnis {dir} kann config.dat nicht geschrieben werden (Zugriff "
+                "verweigert); es wird nichts berechnet, primzahlen.dat und config.dat bleiben "
+                "unveraendert.\n"},
+           Case{"immutable count file", "chattr +i config.dat", "chattr -i config.dat", true, false,
+                "Fehler: im Verzeichnis {dir} kann config.dat nicht geschrieben werden (Zugriff "
+                "verweigert); es wird nichts berechnet, primzahlen.dat und config.dat bleiben "
+                "unveraendert.\n"},
+           Case{"read-only files", "chmod 0444 primzahlen.dat config.dat", "", false, true,
+                "Fehler beim Oeffnen von primzahlen.dat: Zugriff verweigert; primzahlen.dat und "
+                "config.dat bleiben unveraendert.\n"},
+           Case{"append-only primes file with a torn last line",
+                "printf 3 >>primzahlen.dat && chattr +a primzahlen.dat", "chattr -a primzahlen.dat",
+                true, false,
+                "Fehler beim Kuerzen von primzahlen.dat: Zugriff verweigert; primzahlen.dat und "
+                "config.dat bleiben unveraendert.\n"},
+           Case{"count file with a second name", "ln config.dat ../second-name.dat", "", false,
+                false,
+                "Fehler: config.dat hat 2 Namen (harte Verweise); ersetzt wuerde nur dieser, die "
+                "anderen behielten den alten Stand. Bitte statt eines harten einen symbolischen "
+                "Verweis anlegen; primzahlen.dat und config.dat bleiben unveraendert.\n"},
+           Case{"a missing list beside a count file naming 1000",
+                "rm primzahlen.dat && printf "
+                "'1000\\n203280221' >config.dat",
+                "", false, false,
+                "Fehler: primzahlen.dat fehlt, aber config.dat nennt 1000 Primzahlen; wurde die "
+                "Liste verschoben, sie zurueckholen, fuer einen Neuanfang config.dat loeschen. Es "
+                "wurde nichts veraendert.\n"},
+       }) {
+    if (c.needs_superuser && !superuser()) {
+      std::cout << "skipped (needs the superuser): " << c.name << "\n";
+      continue;
+    }
+    ScratchDirectory dir;
+    ASSERT_TRUE(std::filesystem::create_directory("data"));
+    write_file("data/primzahlen.dat", ten);
+    write_file("data/config.dat", count);
+    const std::string data = dir.path() + "/data";
+    // The other user must reach the data directory.
+    if (c.other_user && superuser()) {
+      ASSERT_EQ(std::system("chmod 0755 ."), 0);
+    }
+    ASSERT_EQ(std::system(("cd data && " + std::string(c.make)).c_str()), 0) << c.name;
+    const std::string primes_before = read_file("data/primzahlen.dat");
+    const std::string count_before = read_file("data/config.dat");
+    ProcessResult run = run_zorvek(data, "12\n", c.other_user ? as_another_user() : "");
+    if (*c.undo != '\0') std::system(("cd data && " + std::string(c.undo)).c_str());
+    std::string said = c.said;
+    if (said.find("{dir}") != std::string::npos) said.replace(said.find("{dir}"), 5, data);
+    EXPECT_EQ(run.exit_status, 1) << c.name;
+    EXPECT_EQ(run.errors, said) << c.name;
+    EXPECT_EQ(run.output.find("Hinweis"), std::string::npos) << c.name;
+    EXPECT_EQ(run.output.find("Wie weit"), std::string::npos) << c.name;
+    EXPECT_EQ(read_file("data/primzahlen.dat"), primes_before) << c.name;
+    EXPECT_EQ(read_file("data/config.dat"), count_before) << c.name;
+    EXPECT_EQ(file_exists("data/primzahlen.dat"), !primes_before.empty()) << c.name;
+  }
+#endif
+}
+
+// The Windows side of the refusals before any work: a file another program
+// holds open, and the read-only attribute.
+TEST(Recovery, WindowsRefusals) {
+#if !defined(_WIN32)
+  GTEST_SKIP() << "the POSIX side is in EveryRefusalComesBeforeAnyWorkAndChangesNothing";
+#else
+  struct Case {
+    const char* name;
+    const wchar_t* held;  // the file held open by another program (this test), sharing reads only
+    const wchar_t* read_only;  // the file with the read-only attribute
+    std::string said;
+  };
+  for (const Case& c : {
+           Case{"count file held open", L"config.dat", nullptr,
+                "kann config.dat nicht geschrieben werden (von einem anderen Programm "
+                "geoeffnet); es wird nichts berechnet"},
+           Case{"primes file held open", L"primzahlen.dat", nullptr,
+                "Fehler beim Oeffnen von primzahlen.dat: von einem anderen Programm geoeffnet"},
+           Case{"read-only count file", nullptr, L"config.dat",
+                "kann config.dat nicht geschrieben werden (Zugriff verweigert)"},
+       }) {
+    ScratchDirectory dir;
+    write_file("primzahlen.dat", primes_text(10));
+    write_file("config.dat", "4\n4000000");
+    HANDLE held = INVALID_HANDLE_VALUE;
+    if (c.held != nullptr) {
+      held = ::CreateFileW(c.held, GENERIC_READ, FILE_SHARE_READ, nullptr, OPEN_EXISTING,
+                           FILE_ATTRIBUTE_NORMAL, nullptr);
+      ASSERT_NE(held, INVALID_HANDLE_VALUE) << c.name;
+    }
+    if (c.read_only != nullptr) {
+      ASSERT_TRUE(::SetFileAttributesW(c.read_only, FILE_ATTRIBUTE_READONLY)) << c.name;
+    }
+    ProcessResult run = run_zorvek(dir.path(), "12\n");
+    if (held != INVALID_HANDLE_VALUE) ::CloseHandle(held);
+    if (c.read_only != nullptr) ::SetFileAttributesW(c.read_only, FILE_ATTRIBUTE_NORMAL);
+    EXPECT_EQ(run.exit_status, 1) << c.name;
+    EXPECT_NE(run.errors.find(c.said), std::string::npos) << c.name << ": " << run.errors;
+    EXPECT_EQ(run.output.find("Hinweis"), std::string::npos) << c.name;
+    EXPECT_EQ(run.output.find("Wie weit"), std::string::npos) << c.name;
+    EXPECT_EQ(read_file("primzahlen.dat"), primes_text(10)) << c.name;
+    EXPECT_EQ(read_file("config.dat"), "4\n4000000") << c.name;
+  }
+#endif
+}
+
+// The files are reached through links as the user set them up: read,
+// appended to and replaced where they really are, the links kept.
+TEST(Recovery, LinksAreFollowedAndKept) {
+#if defined(_WIN32)
+  GTEST_SKIP() << "symbolic links are made on POSIX systems here";
+#else
+  ScratchDirectory dir;
+  ASSERT_TRUE(std::filesystem::create_directory("run"));
+  ASSERT_TRUE(std::filesystem::create_directory("elsewhere"));
+  // A first run into a primes file the user linked, empty so far.
+  write_file("elsewhere/list.dat", "");
+  std::filesystem::create_symlink("../elsewhere/list.dat", "run/primzahlen.dat");
+  ProcessResult first = run_zorvek(dir.path() + "/run", "10\n");
+  EXPECT_EQ(first.exit_status, 0) << first.errors;
+  EXPECT_TRUE(std::filesystem::is_symlink("run/primzahlen.dat"));
+  EXPECT_EQ(read_file("elsewhere/list.dat"), primes_text(10));
+
+  // A count file that is a link to another directory's: replaced there.
+  write_file("elsewhere/count.dat", "10\n5000000");
+  std::filesystem::remove("run/config.dat");
+  std::filesystem::create_symlink("../elsewhere/count.dat", "run/config.dat");
+  ProcessResult second = run_zorvek(dir.path() + "/run", "12\n");
+  EXPECT_EQ(second.exit_status, 0) << second.errors;
+  EXPECT_EQ(second.output.find("Hinweis"), std::string::npos);
+  EXPECT_TRUE(std::filesystem::is_symlink("run/config.dat"));
+  EXPECT_EQ(read_file("elsewhere/count.dat"), native("12\n5000000"));
+  EXPECT_EQ(read_file("elsewhere/list.dat"), primes_text(12));
+  // Nothing but the two links was left in the run's directory.
+  EXPECT_EQ(std::distance(std::filesystem::directory_iterator("run"),
+                          std::filesystem::directory_iterator()),
+            2);
+#endif
+}
+
+// Files of the user's that only share a name's start with the data files
+// (the name an older version used for its scratch file) are never touched.
+TEST(Recovery, AUsersOwnFilesBesideTheDataFilesAreLeftAlone) {
+  struct Case {
+    const char* name;
+    const char* make;  // nullptr: a directory; otherwise a file with this content
+  };
+  for (Case c : {Case{"a file", "mine"}, Case{"a directory", nullptr}}) {
+    ScratchDirectory dir;
+    write_file("primzahlen.dat", primes_text(4));
+    write_file("config.dat", "4\n4000000");
+    if (c.make == nullptr) {
+      ASSERT_TRUE(std::filesystem::create_directory("config.dat.tmp"));
+    } else {
+      write_file("config.dat.tmp", c.make);
+    }
+    ProcessResult run = run_zorvek(dir.path(), "6\n");
+    EXPECT_EQ(run.exit_status, 0) << c.name << ": " << run.errors;
+    EXPECT_EQ(read_file("config.dat"), native("6\n4000000")) << c.name;
+    if (c.make == nullptr) {
+      EXPECT_TRUE(std::filesystem::is_directory("config.dat.tmp")) << c.name;
+    } else {
+      EXPECT_EQ(read_file("config.dat.tmp"), c.make) << c.name;
+    }
+  }
+}
+
+// Output that cannot be written is a failure, though the files are sound.
+TEST(Recovery, AFullDiskBehindStandardOutputEndsWithStatusOne) {
+#if defined(_WIN32)
+  GTEST_SKIP() << "/dev/full is a POSIX device; the failed console write is planted on Windows";
+#else
+  ScratchDirectory dir;
+  write_file("primzahlen.dat", primes_text(4));
+  write_file("config.dat", "4\n4000000");
+  write_file("answer", "10\n");
+  const std::string command =
+      "cd '" + dir.path() + "' && " + zorvek_command() + " <answer >/dev/full 2>errors";
+  const int status = std::system(command.c_str());
+  EXPECT_EQ(WIFEXITED(status) ? WEXITSTATUS(status) : -1, 1);
+  EXPECT_EQ(read_file("errors"),
+            "Fehler beim Schreiben auf die Standardausgabe: kein Platz mehr auf dem Datentraeger; "
+            "primzahlen.dat und config.dat sind auf dem Stand dieses Laufs.\n");
+  EXPECT_EQ(read_file("primzahlen.dat"), primes_text(10));
+  EXPECT_EQ(read_file("config.dat"), native("10\n4000000"));
+#endif
+}
+
 // Two directories that reach one primes file through a (hard) link: while a
 // run works on it from one, a run from the other is turned away.
 TEST(Recovery, APrimesFileSharedThroughALinkHasOneRunAtATime) {
@@ -417,14 +640,14 @@ TEST(Recovery, RunningOutOfMemoryAnywhereEndsSoundly) {
     GTEST_SKIP() << "the emulator itself needs more address space than the limits allow";
   }
   // Address space limits from too little to start up to enough, with a small
-  // and the default capacity; in between, memory runs out in every phase.
+  // and the largest capacity (which costs nothing); in between, memory runs out.
   struct Sweep {
     const char* count;
     std::uint32_t from_kib;
     std::uint32_t to_kib;
   };
   int failed = 0;
-  for (Sweep sweep : {Sweep{"4\n30000", 4400, 6000}, Sweep{"4\n4000000", 19800, 21600}}) {
+  for (Sweep sweep : {Sweep{"4\n30000", 4400, 6000}, Sweep{"4\n4294967295", 4400, 6000}}) {
     for (std::uint32_t kib = sweep.from_kib; kib <= sweep.to_kib; kib += 50) {
       ScratchDirectory dir;
       write_file("primzahlen.dat", primes_text(4));

@@ -1,164 +1,387 @@
+// The store: the count file's text, the one scanner of the files' bytes,
+// the owner of the two files, and the loading of the list with its proof.
 #include <gtest/gtest.h>
 
-#include <sstream>
+#include <filesystem>
 
-#include "store/data_files.h"
-#include "store/entry_reader.h"
-#include "store/prime_import.h"
-#include "store/prime_output.h"
+#include "store/count_file.h"
+#include "store/list_files.h"
+#include "store/list_loading.h"
+#include "store/list_scanner.h"
+#include "store/prime_sieve.h"
 #include "tests/test_support.h"
 
 namespace zorvek::testing {
 namespace {
 
-TEST(CountFile, ReadsTwoNumbersOrNamesTheFault) {
+TEST(CountFile, ReadsTwoNumbersInAnyEncodingAnEditorSavesOrNamesTheFault) {
   struct Case {
-    const char* content;
+    std::string bytes;
     bool ok;
     std::uint32_t prime_count;
     std::uint32_t capacity;
+    std::string said;  // in the message when not ok
   };
-  for (Case c :
-       {Case{"4\n4000000", true, 4, 4000000}, Case{"\n10\r\n20\r\n\n", true, 10, 20},
-        Case{"0 7", true, 0, 7}, Case{"4294967295 4294967295", false, 0, 0},
-        Case{"203280221 4294967295", true, 203280221, 4294967295u}, Case{"", false, 0, 0},
-        Case{"4", false, 0, 0}, Case{"4\nabc", false, 0, 0}, Case{"-4\n10", false, 0, 0},
-        Case{"4\n4294967296", false, 0, 0}, Case{"4\n10\n12", false, 0, 0},
-        Case{"4\n0", false, 0, 0}, Case{"11\n10", false, 0, 0}, Case{"0\n0", false, 0, 0}}) {
-    ScratchDirectory dir;
-    write_file("config.dat", c.content);
+  const std::string utf16le(
+      "\xFF\xFE"
+      "1\0"
+      "0\0"
+      "\r\0\n\0"
+      "2\0"
+      "0\0",
+      14);
+  const std::string utf16be(
+      "\xFE\xFF"
+      "\0"
+      "7"
+      "\0 "
+      "\0"
+      "9",
+      8);
+  for (const Case& c : {
+           Case{"4\n4000000", true, 4, 4000000, ""},
+           Case{"\n10\r\n20\r\n\n", true, 10, 20, ""},
+           Case{"0 7", true, 0, 7, ""},
+           Case{"203280221 4294967295", true, 203280221, 4294967295u, ""},
+           Case{"\xEF\xBB\xBF"
+                "4\r\n4000000",
+                true, 4, 4000000, ""},
+           Case{utf16le, true, 10, 20, ""},
+           Case{utf16be, true, 7, 9, ""},
+           Case{"4\r\n4000000\x1A", true, 4, 4000000, ""},
+           Case{"4\r\n4000000\r\n\x1A\x1A", true, 4, 4000000, ""},
+           Case{"4294967295 4294967295", false, 0, 0, "groesser als die Zahl der Primzahlen"},
+           Case{"", false, 0, 0, "gefunden wurden 0"},
+           Case{"4", false, 0, 0, "gefunden wurden 1"},
+           Case{"4\nabc", false, 0, 0, "gefunden wurde \"abc\""},
+           Case{"-4\n10", false, 0, 0, "gefunden wurde \"-4\""},
+           Case{"4\n4294967296", false, 0, 0, "gefunden wurde \"4294967296\""},
+           Case{"4\n10\n12", false, 0, 0, "gefunden wurde mehr: \"12\""},
+           Case{"4\n0", false, 0, 0, "die Kapazitaet (zweite Zahl) ist 0"},
+           Case{"11\n10", false, 0, 0, "die Kapazitaet 10 ist kleiner als die Anzahl 11"},
+           Case{"4\x1A"
+                "5",
+                false, 0, 0, "gefunden wurde"},
+           Case{std::string("\xFF\xFE"
+                            "4\0\xE4\0",
+                            6),
+                false, 0, 0, "in UTF-16 LE gespeichert"},
+           Case{std::string("1\0"
+                            "0\0",
+                            4),
+                false, 0, 0, "Null-Bytes"},
+       }) {
     CountFile count;
-    Status status = read_count_file(count);
-    EXPECT_EQ(status.ok(), c.ok) << c.content;
+    count.bytes = c.bytes;
+    Status status = decode_count_file(count);
+    if (status.ok()) status = parse_count_file(count);
+    EXPECT_EQ(status.ok(), c.ok) << c.bytes << ": " << status.message();
     if (c.ok) {
-      EXPECT_EQ(count.prime_count, c.prime_count);
-      EXPECT_EQ(count.capacity, c.capacity);
+      EXPECT_EQ(count.prime_count, c.prime_count) << c.bytes;
+      EXPECT_EQ(count.capacity, c.capacity) << c.bytes;
     } else {
-      EXPECT_NE(status.error.find("config.dat"), std::string::npos) << status.error;
+      EXPECT_NE(status.message().find("Fehler in config.dat: "), std::string::npos);
+      EXPECT_NE(status.message().find(c.said), std::string::npos) << status.message();
+    }
+  }
+  EXPECT_EQ(count_file_text(17, 4000000), native("17\n4000000"));
+}
+
+// Every entry with its line: a line ends in LF, CR LF or a CR alone.
+TEST(ListScanner, EntriesWithTheirLinesWhateverTheLineEnds) {
+  struct Case {
+    const char* name;
+    std::string text;
+    std::vector<std::string> entries;
+    std::vector<std::uint64_t> lines;
+    bool last_complete;
+  };
+  for (const Case& c : {
+           Case{"LF", "2\n3\n\n5\n", {"2", "3", "5"}, {1, 2, 4}, true},
+           Case{"CR LF", "2\r\n3\r\n\r\n5\r\n", {"2", "3", "5"}, {1, 2, 4}, true},
+           Case{"CR alone", "2\r3\r5\r9\r11\r", {"2", "3", "5", "9", "11"}, {1, 2, 3, 4, 5}, true},
+           Case{
+               "mixed", "2\r\n3\n5\r7\r\r\n11", {"2", "3", "5", "7", "11"}, {1, 2, 3, 4, 6}, false},
+           Case{"blanks",
+                "  2\r\n\n3\t5\v7\f11 \n13",
+                {"2", "3", "5", "7", "11", "13"},
+                {1, 3, 3, 3, 3, 4},
+                false},
+       }) {
+    for (bool in_memory : {false, true}) {
+      ScratchDirectory dir;
+      write_file("f", c.text);
+      File file;
+      ASSERT_TRUE(open_file("f", OpenMode::kRead, file).ok());
+      ListScanner scanner;
+      if (in_memory) {
+        open_scanner(scanner, c.text);
+      } else {
+        ASSERT_TRUE(open_scanner(scanner, file, 0, c.text.size()).ok());
+      }
+      std::vector<std::string> entries;
+      std::vector<std::uint64_t> lines;
+      Entry entry;
+      bool complete = false;
+      for (bool found = true; next_entry(scanner, entry, found).ok() && found;) {
+        entries.emplace_back(entry.text);
+        lines.push_back(entry.line);
+        complete = entry.complete;
+      }
+      EXPECT_EQ(entries, c.entries) << c.name;
+      EXPECT_EQ(lines, c.lines) << c.name;
+      EXPECT_EQ(complete, c.last_complete) << c.name;
     }
   }
 }
 
-TEST(CountFile, MissingIsNoErrorAndWritingGivesTheExactBytes) {
+TEST(ListScanner, EntriesAcrossBlockBoundariesStayWholeAndRunsAreTakenInBulk) {
   ScratchDirectory dir;
-  CountFile count;
-  ASSERT_TRUE(read_count_file(count).ok());
-  EXPECT_TRUE(count.missing);
-  ASSERT_TRUE(write_count_file(17, 4000000).ok());
-  EXPECT_EQ(read_file("config.dat"), native("17\n4000000"));
-  EXPECT_FALSE(file_exists("config.dat.tmp"));
+  const std::string text = primes_text(200000);
+  write_file("f", text);
+  File file;
+  ASSERT_TRUE(open_file("f", OpenMode::kRead, file).ok());
+  for (bool bulk : {false, true}) {
+    ListScanner scanner;
+    ASSERT_TRUE(open_scanner(scanner, file, 0, text.size()).ok());
+    std::string joined;
+    std::vector<std::uint32_t> values(1000);
+    std::uint32_t previous = 0;
+    Entry entry;
+    for (bool found = true; found;) {
+      if (bulk) {
+        const std::size_t taken = take_plain_lines(scanner, values.data(), 1000, previous);
+        for (std::size_t i = 0; i < taken; ++i) (joined += std::to_string(values[i])) += kLineEnd;
+        if (taken > 0) continue;
+      }
+      ASSERT_TRUE(next_entry(scanner, entry, found).ok());
+      if (!found) break;
+      (joined += entry.text) += kLineEnd;
+      previous = static_cast<std::uint32_t>(std::stoul(std::string(entry.text)));
+    }
+    EXPECT_TRUE(joined == text) << bulk;  // 1.3 MB: no dump of the difference
+    EXPECT_EQ(scanner.line, 200001u) << bulk;
+  }
 }
 
-TEST(EnsureDataFiles, CreatesOnlyWhenNoListCanBeLost) {
+// A first run only where no list can be lost; otherwise nothing is changed.
+TEST(ListFiles, AFirstRunOnlyWhereNoListCanBeLost) {
   struct Case {
     const char* primes;  // nullptr: no primes file
     const char* count;   // nullptr: no count file
-    enum { kCreated, kUntouched, kFailed } outcome;
+    enum { kCreated, kOpened, kRefused } outcome;
   };
   for (Case c :
-       {Case{nullptr, "9\n9", Case::kCreated}, Case{"", nullptr, Case::kCreated},
+       {Case{nullptr, nullptr, Case::kCreated}, Case{nullptr, "0\n50", Case::kCreated},
+        Case{nullptr, "x", Case::kCreated}, Case{"", nullptr, Case::kCreated},
         Case{" \n\r\n", "0\n50", Case::kCreated}, Case{"\xEF\xBB\xBF\n", nullptr, Case::kCreated},
-        Case{"", "9\n9", Case::kFailed}, Case{"\n", "x", Case::kFailed},
-        Case{"2\n3\n", "9\n9", Case::kUntouched}, Case{"abc", "9\n9", Case::kUntouched}}) {
+        Case{"\x1A", nullptr, Case::kCreated}, Case{nullptr, "9\n9", Case::kRefused},
+        Case{"", "9\n9", Case::kRefused}, Case{"\n", "x", Case::kRefused},
+        Case{"2\n3\n", "9\n9", Case::kOpened}, Case{"abc", "9\n9", Case::kOpened}}) {
     ScratchDirectory dir;
     if (c.primes) write_file("primzahlen.dat", c.primes);
     if (c.count) write_file("config.dat", c.count);
-    std::ostringstream console;
-    Status status = ensure_data_files(console);
     const std::string name = c.primes ? std::string("\"") + c.primes + "\"" : "missing";
-    EXPECT_EQ(status.ok(), c.outcome != Case::kFailed) << name;
+    {
+      ListFiles files;
+      Status status = open_list_files(files);
+      EXPECT_EQ(status.ok(), c.outcome != Case::kRefused) << name << ": " << status.message();
+      EXPECT_EQ(files.created, c.outcome == Case::kCreated) << name;
+    }
     if (c.outcome == Case::kCreated) {
-      EXPECT_EQ(console.str(), "\n\nErzeuge Ausgabe- und Config-Datei\n") << name;
       EXPECT_EQ(read_file("primzahlen.dat"), primes_text(4)) << name;
       EXPECT_EQ(read_file("config.dat"), native("4\n4000000")) << name;
     } else {
-      EXPECT_EQ(console.str(), "") << name;
-      EXPECT_EQ(read_file("primzahlen.dat"), c.primes) << name;
+      EXPECT_EQ(file_exists("primzahlen.dat"), c.primes != nullptr) << name;
+      if (c.primes) {
+        EXPECT_EQ(read_file("primzahlen.dat"), c.primes) << name;
+      }
       EXPECT_EQ(read_file("config.dat"), c.count) << name;
     }
+    // No scratch file is left beside the files.
+    const bool created = c.outcome == Case::kCreated;
+    const long files = (c.primes != nullptr || created) + (c.count != nullptr || created);
+    EXPECT_EQ(std::distance(std::filesystem::directory_iterator("."),
+                            std::filesystem::directory_iterator()),
+              files)
+        << name;
   }
 }
 
-TEST(EntryReader, SplitsOnAnyWhiteSpaceAndMarksATornLastEntry) {
-  ScratchDirectory dir;
-  write_file("f", "  2\r\n\n3\t5\v7\f11 \n13");
-  EntryReader reader;
-  ASSERT_TRUE(open_entry_reader(reader, "f").ok());
-  std::vector<std::string> texts;
-  std::vector<std::uint64_t> lines;
-  Entry entry;
-  bool found = false;
-  while (next_entry(reader, entry, found).ok() && found) {
-    texts.emplace_back(entry.text);
-    lines.push_back(entry.line);
-    EXPECT_EQ(entry.complete, entry.text != "13");
-  }
-  EXPECT_EQ(texts, (std::vector<std::string>{"2", "3", "5", "7", "11", "13"}));
-  EXPECT_EQ(lines, (std::vector<std::uint64_t>{1, 3, 3, 3, 3, 4}));
-}
-
-TEST(EntryReader, EntriesAcrossBlockBoundariesStayWhole) {
-  ScratchDirectory dir;
-  std::string text = primes_text(200000);
-  write_file("f", text);
-  EntryReader reader;
-  ASSERT_TRUE(open_entry_reader(reader, "f").ok());
-  std::string joined;
-  Entry entry;
-  bool found = false;
-  while (next_entry(reader, entry, found).ok() && found) (joined += entry.text) += kLineEnd;
-  EXPECT_TRUE(joined == text);  // 1.3 MB: no dump of the difference
-}
-
-TEST(PrimeOutput, CutsTheTailAndSeparatesATornEntry) {
-  ScratchDirectory dir;
-  write_file("primzahlen.dat", "2\n3\n5\n7\n1");
-  PrimeOutput output;
-  ASSERT_TRUE(open_prime_output(output, 8).ok());
-  ASSERT_TRUE(append_prime(output, 11).ok());
-  ASSERT_TRUE(close_prime_output(output).ok());
-  EXPECT_EQ(read_file("primzahlen.dat"), "2\n3\n5\n7\n" + native("11\n"));
-
-  write_file("primzahlen.dat", "2\n3\n5\n7");
-  ASSERT_TRUE(open_prime_output(output, 7).ok());
-  ASSERT_TRUE(append_prime(output, 11).ok());
-  ASSERT_TRUE(append_prime(output, 13).ok());
-  ASSERT_TRUE(close_prime_output(output).ok());
-  EXPECT_EQ(read_file("primzahlen.dat"), "2\n3\n5\n7" + native("\n11\n13\n"));
-}
-
-TEST(Import, ReadsTheListAndStopsAtATornInvalidEntry) {
-  ScratchDirectory dir;
-  write_file("primzahlen.dat", "2\n3\n5\n7\n11\n1");
-  std::vector<std::uint32_t> primes(10);
-  std::ostringstream console;
-  ImportResult imported = import_primes(primes, 6, console);
-  ASSERT_TRUE(imported.status.ok());
-  EXPECT_EQ(imported.entries_read, 5u);
-  EXPECT_EQ(imported.resume_offset, 11u);  // the torn entry is left to what follows the list
-  EXPECT_EQ(console.str(), "Importiere Primzahlen:.\n");
-  EXPECT_EQ(primes[4], 11u);
-}
-
-TEST(Import, InvalidEntryNamesLineAndProblem) {
+// The next prime never runs into the last line, whatever that ends in.
+TEST(ListFiles, AppendingCompletesTheLastLineFirst) {
   struct Case {
-    const char* content;
-    const char* message;
+    std::string before;
+    std::string after;  // once 11 and 13 are appended
   };
-  for (Case c : {Case{"2\n3\nx5\n7\n", "Zeile 3: \"x5\" ist keine Zahl"},
-                 Case{"2\n0\n5\n7\n", "Zeile 2: 0 ist keine Primzahl"},
-                 Case{"3\n5\n7\n11\n", "Zeile 1: die erste Primzahl muss 2 sein"},
-                 Case{"2\n3\n3\n7\n", "Zeile 3: 3 ist nicht groesser als der vorige Eintrag 3"},
-                 Case{"2\n\n\n3\n2\n", "Zeile 5: 2 ist nicht groesser"},
-                 Case{"2\n3\n5\n99999999999\n", "Zeile 4: \"99999999999\" ist groesser"}}) {
+  for (const Case& c : {Case{"2\n3\n5\n7\n", "2\n3\n5\n7\n" + native("11\n13\n")},
+                        Case{"2\n3\n5\n7", "2\n3\n5\n7" + native("\n11\n13\n")},
+                        Case{"2\r\n3\r\n5\r\n7\r", "2\r\n3\r\n5\r\n7\r\n" + native("11\n13\n")},
+                        Case{"2\n3\n5\n7 ", "2\n3\n5\n7 " + native("\n11\n13\n")}}) {
     ScratchDirectory dir;
-    write_file("primzahlen.dat", c.content);
-    std::vector<std::uint32_t> primes(4);
-    std::ostringstream console;
-    ImportResult imported = import_primes(primes, 4, console);
-    EXPECT_NE(imported.status.error.find(std::string("primzahlen.dat, ") + c.message),
-              std::string::npos)
-        << imported.status.error;
+    write_file("primzahlen.dat", c.before);
+    write_file("config.dat", "4\n4000000");
+    {
+      ListFiles files;
+      ASSERT_TRUE(open_list_files(files).ok());
+      ASSERT_TRUE(append_prime(files, 11).ok());
+      ASSERT_TRUE(append_prime(files, 13).ok());
+      ASSERT_TRUE(save_count_file(files, 6, 4000000).ok());
+      ASSERT_TRUE(close_list_files(files).ok());
+    }
+    EXPECT_EQ(read_file("primzahlen.dat"), c.after);
+    EXPECT_EQ(read_file("config.dat"), native("6\n4000000"));
+  }
+}
+
+TEST(LoadList, ReadsTheListAndRepairsOnlyWhatAnEndedRunLeaves) {
+  struct Case {
+    const char* name;
+    std::string primes;
+    std::string count;
+    std::uint32_t prime_count;  // 0: the load fails
+    std::string said;           // the notices, joined, or the error
+    std::string primes_after;
+  };
+  const std::string ten = primes_text(10);
+  for (const Case& c : {
+           Case{"the list", ten, "10\n4000000", 10, "", ten},
+           Case{"a torn invalid last entry", "2\n3\n5\n7\n11\n1", "6\n4000000", 5,
+                "config.dat nannte 6 Primzahlen, primzahlen.dat enthaelt nur 5; es geht mit 5 "
+                "weiter; 1 Bytes am Ende von primzahlen.dat abgeschnitten",
+                "2\n3\n5\n7\n11\n"},
+           Case{"a surplus", ten, "4\n4000000", 10,
+                "6 Primzahlen eines abgebrochenen Laufs aus primzahlen.dat uebernommen", ten},
+           Case{"a surplus beyond the capacity", primes_text(30), "10\n15", 15,
+                "5 Primzahlen eines abgebrochenen Laufs aus primzahlen.dat uebernommen|15 weitere "
+                "Primzahlen in primzahlen.dat liegen ueber der Kapazitaet 15 und bleiben "
+                "ungezaehlt; fuer mehr die Kapazitaet (zweite Zahl in config.dat) erhoehen",
+                primes_text(30)},
+           Case{"Ctrl-Z at the end", "2\r\n3\r\n5\r\n7\r\n\x1A", "4\n4000000", 4,
+                "Strg-Z (0x1A) am Ende von primzahlen.dat entfernt", "2\r\n3\r\n5\r\n7\r\n"},
+           Case{"a torn next prime after Ctrl-Z", "2\n3\n5\n7\n1\x1A\x1A", "4\n4000000", 4,
+                "Strg-Z (0x1A) am Ende von primzahlen.dat entfernt|0 Primzahlen eines "
+                "abgebrochenen Laufs aus primzahlen.dat uebernommen; 1 Bytes am Ende von "
+                "primzahlen.dat abgeschnitten",
+                "2\n3\n5\n7\n"},
+           Case{"a torn last line that is the next prime", ten + "31", "10\n4000000", 10,
+                "0 Primzahlen eines abgebrochenen Laufs aus primzahlen.dat uebernommen; 2 Bytes "
+                "am Ende von primzahlen.dat abgeschnitten",
+                ten},
+           Case{"not a number", "2\n3\nx5\n7\n", "4\n4000000", 0,
+                "Fehler in primzahlen.dat, Zeile 3: \"x5\" ist keine Zahl", "2\n3\nx5\n7\n"},
+           Case{"a zero", "2\n0\n5\n7\n", "4\n4000000", 0,
+                "Fehler in primzahlen.dat, Zeile 2: 0 ist keine Primzahl", "2\n0\n5\n7\n"},
+           Case{"first not 2", "3\n5\n7\n11\n", "4\n4000000", 0,
+                "Fehler in primzahlen.dat, Zeile 1: die erste Primzahl muss 2 sein, gefunden 3",
+                "3\n5\n7\n11\n"},
+           Case{"not ascending", "2\n\n\n3\n2\n", "3\n4000000", 0,
+                "Fehler in primzahlen.dat, Zeile 5: 2 ist nicht groesser als der vorige Eintrag 3",
+                "2\n\n\n3\n2\n"},
+           Case{"too large", "2\n3\n5\n99999999999\n", "4\n4000000", 0,
+                "Fehler in primzahlen.dat, Zeile 4: \"99999999999\" ist groesser als 4294967295",
+                "2\n3\n5\n99999999999\n"},
+           Case{"a CR-only file", "2\r3\r5\r9\r11\r", "5\n4000000", 0,
+                "Fehler in primzahlen.dat, Zeile 4: 9 ist keine Primzahl, erwartet wurde 7",
+                "2\r3\r5\r9\r11\r"},
+           Case{"4 counted where 5 is due", "2\n3\n4\n7\n11\n", "5\n4000000", 0,
+                "Fehler in primzahlen.dat, Zeile 3: 4 ist keine Primzahl, erwartet wurde 5",
+                "2\n3\n4\n7\n11\n"},
+       }) {
+    ScratchDirectory dir;
+    write_file("primzahlen.dat", c.primes);
+    write_file("config.dat", c.count);
+    LoadedFiles loaded = load_data_files(true);
+    std::string said;
+    for (const std::string& notice : loaded.notices) said += (said.empty() ? "" : "|") + notice;
+    EXPECT_EQ(loaded.status.ok() ? said : loaded.status.message(), c.said) << c.name;
+    EXPECT_EQ(loaded.list.prime_count, loaded.status.ok() ? c.prime_count : 0) << c.name;
+    EXPECT_EQ(read_file("primzahlen.dat"), c.primes_after) << c.name;
+    // Loaded again, on one thread: the same list, and nothing left to repair.
+    LoadedFiles again = load_data_files(false);
+    EXPECT_EQ(again.status.message(), loaded.status.message()) << c.name;
+    EXPECT_EQ(again.list.prime_count, loaded.list.prime_count) << c.name;
+    EXPECT_FALSE(again.repaired) << c.name;
+    EXPECT_EQ(read_file("primzahlen.dat"), c.primes_after) << c.name;
+  }
+}
+
+// The proof names the first entry that is not the prime at its place, at the
+// places where the sieve's segments begin and end, on either thread.
+TEST(LoadList, TheProofNamesTheFirstEntryThatIsNotThePrimeAtItsPlace) {
+  const std::vector<std::uint32_t> primes = sieve_primes(5000000);  // 348,513 primes
+  const std::uint64_t segment_end = 30 * kSieveSegmentBytes;
+  std::size_t last_below = 0;  // the last prime of the first segment
+  while (primes[last_below + 1] < segment_end) ++last_below;
+
+  auto first = [&](std::size_t count) {
+    return std::vector<std::uint32_t>(primes.begin(), primes.begin() + count);
+  };
+  auto without = [&](std::size_t count, std::size_t left_out) {
+    std::vector<std::uint32_t> list = first(count);
+    list.erase(list.begin() + static_cast<std::ptrdiff_t>(left_out));
+    return list;
+  };
+  auto with = [&](std::size_t count, std::size_t at, std::uint32_t value) {
+    std::vector<std::uint32_t> list = first(count);
+    list[at] = value;
+    return list;
+  };
+  struct Case {
+    const char* name;
+    std::vector<std::uint32_t> list;
+    std::size_t index;
+    std::string fault;  // empty: proven
+  };
+  const std::string at_end = std::to_string(primes[last_below + 1]);
+  for (const Case& c : {
+           Case{"2", {2}, 0, ""},
+           Case{"2 3 5 7", {2, 3, 5, 7}, 0, ""},
+           Case{"the first 100,000", first(100000), 0, ""},
+           Case{"up to the end of a segment", first(last_below + 1), 0, ""},
+           Case{"one past the end of a segment", first(last_below + 2), 0, ""},
+           Case{"4 for 3", {2, 4}, 1, "4 ist keine Primzahl, erwartet wurde 3"},
+           Case{"13 left out", {2, 3, 5, 7, 11, 17}, 5, "die Primzahl 13 fehlt vor 17"},
+           Case{"9 last", {2, 3, 5, 7, 9}, 4, "9 ist keine Primzahl, erwartet wurde 11"},
+           Case{"49 last",
+                {2, 3, 5, 7, 11, 13, 17, 19, 23, 29, 31, 37, 41, 43, 47, 49},
+                15,
+                "49 ist keine Primzahl, erwartet wurde 53"},
+           Case{"past the last prime below 2^32",
+                {2, 3, 4294967291u, 4294967295u},
+                2,
+                "die Primzahl 5 fehlt vor 4294967291"},
+           Case{"the last of a segment left out", without(last_below + 3, last_below), last_below,
+                "die Primzahl " + std::to_string(primes[last_below]) + " fehlt vor " + at_end},
+           Case{"the first of a segment left out", without(last_below + 3, last_below + 1),
+                last_below + 1,
+                "die Primzahl " + at_end + " fehlt vor " + std::to_string(primes[last_below + 2])},
+           Case{"a composite after the last of a segment",
+                with(last_below + 2, last_below + 1, static_cast<std::uint32_t>(segment_end + 1)),
+                last_below + 1,
+                std::to_string(segment_end + 1) + " ist keine Primzahl, erwartet wurde " + at_end},
+           Case{"a fault in the last of many segments", with(290000, 289990, primes[289990] + 2),
+                289990,
+                std::to_string(primes[289990] + 2) + " ist keine Primzahl, erwartet wurde " +
+                    std::to_string(primes[289990])},
+       }) {
+    ScratchDirectory dir;
+    std::string text;
+    for (std::uint32_t value : c.list) text += std::to_string(value) + "\n";
+    write_file("primzahlen.dat", text);
+    write_file("config.dat", std::to_string(c.list.size()) + "\n4000000");
+    for (bool in_parallel : {true, false}) {
+      LoadedFiles loaded = load_data_files(in_parallel);
+      const std::string expected =
+          c.fault.empty()
+              ? ""
+              : "Fehler in primzahlen.dat, Zeile " + std::to_string(c.index + 1) + ": " + c.fault;
+      EXPECT_EQ(loaded.status.message(), expected) << c.name << ", " << in_parallel;
+      if (c.fault.empty()) {
+        EXPECT_EQ(loaded.list.prime_count, c.list.size()) << c.name;
+        EXPECT_EQ(loaded.list.last_prime, c.list.back()) << c.name;
+      }
+    }
   }
 }
 

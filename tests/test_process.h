@@ -19,9 +19,12 @@ struct ZorvekRun {
 // Starts the zorvek program in directory, without a shell, behind the
 // emulator the tests themselves run under if any. Its standard input comes
 // from input_file, or from a pipe the test writes to when input_file is
-// empty; standard output and error go to output_file and errors_file.
+// empty; standard output and error go to output_file and errors_file. With a
+// fault plan, the program built with the platform's fault hooks is started
+// instead, with ZORVEK_FAULTS set to the plan (platform/fault_injection.h).
 ZorvekRun start_zorvek(const std::string& directory, const std::string& input_file,
-                       const std::string& output_file, const std::string& errors_file);
+                       const std::string& output_file, const std::string& errors_file,
+                       const std::string& fault_plan = "");
 
 // Writes text to the run's piped standard input and closes it.
 void send_input(ZorvekRun& run, std::string_view text);

@@ -21,11 +21,11 @@ namespace zorvek::testing {
 namespace {
 
 // The words that start the program: the emulator's, then the program's path.
-std::vector<std::string> command_words() {
+std::vector<std::string> command_words(const char* binary = ZORVEK_BINARY) {
   std::vector<std::string> words;
   std::istringstream runner(ZORVEK_RUNNER);
   for (std::string word; runner >> word;) words.push_back(word);
-  words.push_back(ZORVEK_BINARY);
+  words.push_back(binary);
   return words;
 }
 
@@ -44,7 +44,8 @@ int end_signal_of(int status) { return WIFSIGNALED(status) ? WTERMSIG(status) : 
 }  // namespace
 
 ZorvekRun start_zorvek(const std::string& directory, const std::string& input_file,
-                       const std::string& output_file, const std::string& errors_file) {
+                       const std::string& output_file, const std::string& errors_file,
+                       const std::string& fault_plan) {
   posix_spawn_file_actions_t actions;
   posix_spawn_file_actions_init(&actions);
   posix_spawn_file_actions_addchdir_np(&actions, directory.c_str());
@@ -59,10 +60,19 @@ ZorvekRun start_zorvek(const std::string& directory, const std::string& input_fi
                                    0666);
   posix_spawn_file_actions_addopen(&actions, 2, errors_file.c_str(), O_WRONLY | O_CREAT | O_TRUNC,
                                    0666);
-  std::vector<std::string> words = command_words();
+  std::vector<std::string> words =
+      command_words(fault_plan.empty() ? ZORVEK_BINARY : ZORVEK_FAULTS_BINARY);
   std::vector<char*> argv = argument_vector(words);
+  // The plan goes to the program alone, in its environment.
+  std::vector<std::string> variables;
+  for (char** variable = environ; *variable != nullptr; ++variable) {
+    if (std::string_view(*variable).starts_with("ZORVEK_FAULTS=")) continue;
+    variables.emplace_back(*variable);
+  }
+  if (!fault_plan.empty()) variables.push_back("ZORVEK_FAULTS=" + fault_plan);
+  std::vector<char*> environment = argument_vector(variables);
   pid_t pid = -1;
-  int spawned = ::posix_spawnp(&pid, argv[0], &actions, nullptr, argv.data(), environ);
+  int spawned = ::posix_spawnp(&pid, argv[0], &actions, nullptr, argv.data(), environment.data());
   posix_spawn_file_actions_destroy(&actions);
   if (pipe_ends[0] >= 0) ::close(pipe_ends[0]);
   if (spawned != 0) throw std::runtime_error("cannot start " + words.front());

@@ -30,7 +30,8 @@ HANDLE inheritable_file(const std::string& path, bool writing) {
 }  // namespace
 
 ZorvekRun start_zorvek(const std::string& directory, const std::string& input_file,
-                       const std::string& output_file, const std::string& errors_file) {
+                       const std::string& output_file, const std::string& errors_file,
+                       const std::string& fault_plan) {
   ZorvekRun run;
   HANDLE input = nullptr;
   if (input_file.empty()) {
@@ -50,10 +51,15 @@ ZorvekRun start_zorvek(const std::string& directory, const std::string& input_fi
   startup.hStdInput = input;
   startup.hStdOutput = output;
   startup.hStdError = errors;
-  std::wstring command = L"\"" + windows_path(ZORVEK_BINARY) + L"\"";
+  const char* binary = fault_plan.empty() ? ZORVEK_BINARY : ZORVEK_FAULTS_BINARY;
+  std::wstring command = L"\"" + windows_path(binary) + L"\"";
+  // The plan goes to the program alone: set for the start, taken back at once.
+  const std::wstring plan(fault_plan.begin(), fault_plan.end());
+  ::SetEnvironmentVariableW(L"ZORVEK_FAULTS", fault_plan.empty() ? nullptr : plan.c_str());
   PROCESS_INFORMATION process{};
   BOOL started = ::CreateProcessW(nullptr, command.data(), nullptr, nullptr, TRUE, 0, nullptr,
                                   windows_path(directory).c_str(), &startup, &process);
+  ::SetEnvironmentVariableW(L"ZORVEK_FAULTS", nullptr);
   ::CloseHandle(input);
   ::CloseHandle(output);
   ::CloseHandle(errors);

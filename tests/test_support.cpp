@@ -10,6 +10,7 @@
 #include <sstream>
 #include <stdexcept>
 
+#include "store/list_loading.h"
 #include "tests/test_process.h"
 
 #if !defined(_WIN32)
@@ -89,6 +90,38 @@ std::string primes_text(std::size_t count) {
   return text;
 }
 
+LoadedFiles load_data_files(bool in_parallel) {
+  LoadedFiles loaded;
+  ListFiles files;
+  loaded.status = open_list_files(files);
+  std::ostringstream console;
+  if (loaded.status.ok()) {
+    loaded.status =
+        load_list(files, console, loaded.list, loaded.notices, loaded.repaired, in_parallel);
+  }
+  loaded.console = console.str();
+  return loaded;
+}
+
+ListFiles new_primes_file() {
+  ListFiles files;
+  if (!open_file("primzahlen.dat", OpenMode::kCreate, files.primes).ok()) {
+    throw std::runtime_error("cannot make primzahlen.dat");
+  }
+  return files;
+}
+
+PrimeList list_of(const std::vector<std::uint32_t>& primes, std::uint32_t capacity) {
+  PrimeList list;
+  list.prime_count = static_cast<std::uint32_t>(primes.size());
+  list.capacity = capacity;
+  list.last_prime = primes.empty() ? 0 : primes.back();
+  for (std::uint32_t prime : primes) {
+    if (prime <= kDivisorCeiling) list.small_primes.push_back(prime);
+  }
+  return list;
+}
+
 #if !defined(_WIN32)
 std::string zorvek_command() {
   const std::string runner = ZORVEK_RUNNER;
@@ -96,8 +129,10 @@ std::string zorvek_command() {
 }
 #endif
 
-ProcessResult run_zorvek(const std::string& directory, const std::string& input,
-                         const std::string& shell_prefix) {
+namespace {
+
+ProcessResult run_program(const std::string& directory, const std::string& input,
+                          const std::string& shell_prefix, const std::string& fault_plan) {
   std::string base = directory + "/../" + std::filesystem::path(directory).filename().string();
   write_file(base + ".stdin", input);
   ProcessResult result{-1, "", ""};
@@ -111,7 +146,8 @@ ProcessResult run_zorvek(const std::string& directory, const std::string& input,
   }
 #endif
   if (shell_prefix.empty()) {
-    ZorvekRun run = start_zorvek(directory, base + ".stdin", base + ".stdout", base + ".stderr");
+    ZorvekRun run =
+        start_zorvek(directory, base + ".stdin", base + ".stdout", base + ".stderr", fault_plan);
     result.exit_status = wait_for_zorvek(run, 300);
   }
   result.output = read_file(base + ".stdout");
@@ -120,6 +156,18 @@ ProcessResult run_zorvek(const std::string& directory, const std::string& input,
     std::filesystem::remove(base + suffix);
   }
   return result;
+}
+
+}  // namespace
+
+ProcessResult run_zorvek(const std::string& directory, const std::string& input,
+                         const std::string& shell_prefix) {
+  return run_program(directory, input, shell_prefix, "");
+}
+
+ProcessResult run_zorvek_with_faults(const std::string& directory, const std::string& input,
+                                     const std::string& fault_plan) {
+  return run_program(directory, input, "", fault_plan);
 }
 
 std::string without_durations(const std::string& output) {

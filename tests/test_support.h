@@ -7,6 +7,9 @@
 #include <vector>
 
 #include "platform/files.h"
+#include "platform/status.h"
+#include "store/list_files.h"
+#include "store/prime_list.h"
 #include "tests/test_process.h"
 
 namespace zorvek::testing {
@@ -42,6 +45,24 @@ std::vector<std::uint32_t> sieve_primes(std::uint32_t limit);
 // program writes the primes file.
 std::string primes_text(std::size_t count);
 
+// What loading the data files of the current directory gave, as a run loads
+// them (open_list_files, then load_list), the files closed again.
+struct LoadedFiles {
+  Status status;
+  std::string console;  // the import line
+  PrimeList list;
+  std::vector<std::string> notices;
+  bool repaired = false;
+};
+LoadedFiles load_data_files(bool in_parallel = true);
+
+// A new, empty primes file in the current directory, open for appending as
+// a run holds it.
+ListFiles new_primes_file();
+
+// The list of the first primes given, with capacity, as a run holds it.
+PrimeList list_of(const std::vector<std::uint32_t>& primes, std::uint32_t capacity);
+
 #if !defined(_WIN32)
 // The shell words that start the zorvek program: its path, quoted, behind
 // the emulator the tests themselves run under, if any (another processor).
@@ -71,6 +92,11 @@ struct ProcessResult {
 // runs it through the shell after that text instead (a ulimit, say).
 ProcessResult run_zorvek(const std::string& directory, const std::string& input,
                          const std::string& shell_prefix = "");
+
+// Runs the program with the platform's fault hooks in directory, with input
+// as its standard input and fault_plan as its plan (platform/fault_injection.h).
+ProcessResult run_zorvek_with_faults(const std::string& directory, const std::string& input,
+                                     const std::string& fault_plan);
 
 // The output with the seconds of both durations replaced by "#", so whole
 // runs compare byte for byte whatever the clock said.

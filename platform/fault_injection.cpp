@@ -1,0 +1,202 @@
+// The fault plan of a test build: which calls fail, and when the process
+// dies. Allocates nothing itself, so that it can also fail allocations.
+#include "platform/fault_injection.h"
+
+#include <atomic>
+#include <cstdlib>
+#include <cstring>
+#include <mutex>
+#include <new>
+
+#include "platform/fault_injection_system.h"
+
+namespace zorvek {
+namespace {
+
+struct PlannedFault {
+  Call kind;
+  long first;    // the first call (counted from 1) that fails
+  bool from_on;  // and every call after it
+  Injected fault;
+};
+
+struct Plan {
+  PlannedFault faults[16];
+  int fault_count = 0;
+  long crash_after = 0;    // changes; 0: never
+  bool power_cut = false;  // lose what was not flushed before dying
+};
+
+constexpr const char* kKindNames[] = {"open",     "read", "append", "flush",  "replace",
+                                      "truncate", "lock", "memory", "console"};
+static_assert(sizeof kKindNames / sizeof kKindNames[0] == static_cast<int>(Call::kKinds));
+
+bool starts(const char*& text, const char* word) {
+  const std::size_t length = std::strlen(word);
+  if (std::strncmp(text, word, length) != 0) return false;
+  text += length;
+  return true;
+}
+
+long number(const char*& text) {
+  char* end = nullptr;
+  const long value = std::strtol(text, &end, 10);
+  text = end;
+  return value;
+}
+
+// Reads one item of the plan at text; false when it is no item.
+bool parse_item(const char*& text, Plan& plan) {
+  if (starts(text, "crash:") || (starts(text, "powercut:") && (plan.power_cut = true))) {
+    plan.crash_after = number(text);
+    return plan.crash_after > 0;
+  }
+  for (int kind = 0; kind < static_cast<int>(Call::kKinds); ++kind) {
+    const char* at = text;
+    if (!starts(at, kKindNames[kind]) || *at++ != ':') continue;
+    PlannedFault planned{static_cast<Call>(kind), number(at), false, {}};
+    if (*at == '+') {
+      planned.from_on = true;
+      ++at;
+    }
+    if (*at++ != ':' || planned.first < 1 || plan.fault_count == 16) return false;
+    if (starts(at, "short")) {
+      planned.fault.is_short = true;
+      planned.fault.short_bytes = static_cast<std::size_t>(number(at));
+    } else if (*at == '#') {
+      ++at;
+      planned.fault.error = number(at);  // a system error number as it is
+    } else {
+      const char* name = at;
+      while (*at != '\0' && *at != ',') ++at;
+      planned.fault.error = system_error_named(name, static_cast<std::size_t>(at - name));
+    }
+    if (planned.fault.error == 0 && !planned.fault.is_short) return false;
+    plan.faults[plan.fault_count++] = planned;
+    text = at;
+    return true;
+  }
+  return false;
+}
+
+const Plan& plan() {
+  static const Plan parsed = [] {
+    Plan result;
+    const char* text = std::getenv("ZORVEK_FAULTS");
+    while (text != nullptr && *text != '\0') {
+      if (!parse_item(text, result)) {
+        write_fault_note("ZORVEK_FAULTS: unreadable plan");
+        std::_Exit(97);
+      }
+      if (*text == ',') ++text;
+    }
+    return result;
+  }();
+  return parsed;
+}
+
+std::atomic<long> calls[static_cast<int>(Call::kKinds)];
+std::atomic<long> changes{0};
+
+// The files written since they were last flushed: what a power cut loses.
+struct Tracked {
+  std::intptr_t handle;  // -1 once closed
+  char path[1024];
+  std::uint64_t flushed_size;
+  bool written;
+};
+std::mutex tracked_mutex;
+Tracked tracked[32];
+int tracked_count = 0;
+
+Tracked* find(std::intptr_t handle) {
+  for (int i = 0; i < tracked_count; ++i) {
+    if (tracked[i].handle == handle) return &tracked[i];
+  }
+  return nullptr;
+}
+
+}  // namespace
+
+Injected injected_fault(Call kind) {
+  const Plan& planned = plan();
+  const long call = ++calls[static_cast<int>(kind)];
+  for (int i = 0; i < planned.fault_count; ++i) {
+    const PlannedFault& fault = planned.faults[i];
+    if (fault.kind == kind && (call == fault.first || (fault.from_on && call > fault.first))) {
+      return fault.fault;
+    }
+  }
+  return {};
+}
+
+void file_changed() {
+  const Plan& planned = plan();
+  if (planned.crash_after == 0 || ++changes != planned.crash_after) return;
+  if (planned.power_cut) {
+    std::lock_guard lock(tracked_mutex);
+    for (int i = 0; i < tracked_count; ++i) {
+      if (tracked[i].written)
+        lose_unflushed(tracked[i].handle, tracked[i].path, tracked[i].flushed_size);
+    }
+  }
+  die_at_once();
+}
+
+void track_open(std::intptr_t handle, const char* path) {
+  std::lock_guard lock(tracked_mutex);
+  Tracked* entry = find(handle);
+  if (entry == nullptr) {
+    if (tracked_count == 32) return;
+    entry = &tracked[tracked_count++];
+  }
+  entry->handle = handle;
+  std::strncpy(entry->path, path, sizeof entry->path - 1);
+  entry->path[sizeof entry->path - 1] = '\0';
+  entry->flushed_size = size_of(handle);
+  entry->written = false;
+}
+
+void track_write(std::intptr_t handle) {
+  std::lock_guard lock(tracked_mutex);
+  if (Tracked* entry = find(handle)) entry->written = true;
+}
+
+void track_flush(std::intptr_t handle) {
+  std::lock_guard lock(tracked_mutex);
+  if (Tracked* entry = find(handle)) {
+    entry->flushed_size = size_of(handle);
+    entry->written = false;
+  }
+}
+
+void track_close(std::intptr_t handle) {
+  std::lock_guard lock(tracked_mutex);
+  // What was not flushed stays lost to a power cut: the entry stays, by path.
+  if (Tracked* entry = find(handle)) entry->handle = -1;
+}
+
+void track_rename(const char* from, const char* to) {
+  std::lock_guard lock(tracked_mutex);
+  for (int i = 0; i < tracked_count; ++i) {
+    if (std::strcmp(tracked[i].path, from) == 0) {
+      std::strncpy(tracked[i].path, to, sizeof tracked[i].path - 1);
+    } else if (std::strcmp(tracked[i].path, to) == 0) {
+      tracked[i].written = false;  // the file that had the name is gone
+    }
+  }
+}
+
+}  // namespace zorvek
+
+// Allocations fail as planned, as memory would run out.
+void* operator new(std::size_t size) {
+  if (zorvek::injected_fault(zorvek::Call::kMemory).error != 0) throw std::bad_alloc();
+  if (void* memory = std::malloc(size > 0 ? size : 1)) return memory;
+  throw std::bad_alloc();
+}
+void* operator new[](std::size_t size) { return operator new(size); }
+void operator delete(void* memory) noexcept { std::free(memory); }
+void operator delete[](void* memory) noexcept { std::free(memory); }
+void operator delete(void* memory, std::size_t) noexcept { std::free(memory); }
+void operator delete[](void* memory, std::size_t) noexcept { std::free(memory); }

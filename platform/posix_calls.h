@@ -1,0 +1,105 @@
+#pragma once
+
+// The POSIX system calls that touch files, each behind the hooks where a
+// test build plants its faults (platform/fault_injection.h). Included by the
+// POSIX files of the platform only; in the shipped program every hook is
+// empty and each function is the bare call.
+#include <fcntl.h>
+#include <stdio.h>
+#include <sys/file.h>
+#include <sys/stat.h>
+#include <sys/syscall.h>
+#include <unistd.h>
+
+#include <algorithm>
+#include <cerrno>
+
+#include "platform/fault_injection.h"
+
+namespace zorvek::posix {
+
+// Fails the call as planned: errno set and true.
+inline bool fails(Call kind) {
+  const Injected fault = injected_fault(kind);
+  if (fault.error == 0) return false;
+  errno = static_cast<int>(fault.error);
+  return true;
+}
+
+inline int open_file(const char* path, int flags, mode_t mode = 0) {
+  if (fails(Call::kOpen)) return -1;
+  const int fd = ::open(path, flags, mode);
+  if (fd >= 0 && (flags & (O_WRONLY | O_RDWR)) != 0) {
+    track_open(fd, path);
+    if ((flags & (O_CREAT | O_TRUNC)) != 0) file_changed();
+  }
+  return fd;
+}
+
+inline int close_file(int fd) {
+  track_close(fd);
+  return ::close(fd);
+}
+
+inline ssize_t read_at(int fd, void* buffer, std::size_t size, off_t offset) {
+  if (fails(Call::kRead)) return -1;
+  return ::pread(fd, buffer, size, offset);
+}
+
+inline ssize_t write_at(int fd, const void* data, std::size_t size, off_t offset) {
+  const Injected fault = injected_fault(Call::kAppend);
+  if (fault.error != 0) {
+    errno = static_cast<int>(fault.error);
+    return -1;
+  }
+  if (fault.is_short) size = std::min(size, fault.short_bytes);
+  // The plain system call: glibc's wrapper adds cancellation bookkeeping, and
+  // a write at the file position takes a lock once a second thread runs;
+  // both would be paid once per prime.
+  const auto written = static_cast<ssize_t>(::syscall(SYS_pwrite64, fd, data, size, offset));
+  if (written > 0) {
+    track_write(fd);
+    file_changed();
+  }
+  return written;
+}
+
+inline int flush(int fd) {
+  if (fails(Call::kFlush)) return -1;
+  const int result = ::fsync(fd);
+  if (result == 0) {
+    track_flush(fd);
+    file_changed();
+  }
+  return result;
+}
+
+inline int truncate_file(int fd, off_t size) {
+  if (fails(Call::kTruncate)) return -1;
+  const int result = ::ftruncate(fd, size);
+  if (result == 0) file_changed();
+  return result;
+}
+
+inline int rename_file(const char* from, const char* to) {
+  if (fails(Call::kReplace)) return -1;
+  const int result = ::rename(from, to);
+  if (result == 0) {
+    track_rename(from, to);
+    file_changed();
+  }
+  return result;
+}
+
+inline int remove_file(const char* path) {
+  const int result = ::unlink(path);
+  if (result == 0) file_changed();
+  return result;
+}
+
+inline int lock(int fd) {
+  if (fails(Call::kLock)) return -1;
+  return ::flock(fd, LOCK_EX | LOCK_NB);
+}
+
+}  // namespace zorvek::posix

@@ -1,0 +1,46 @@
+#include <windows.h>
+
+#include "platform/standard_streams.h"
+#include "platform/windows_calls.h"
+#include "platform/windows_errors.h"
+
+namespace zorvek {
+namespace {
+
+// Writes all of bytes to handle as they are.
+Status write_all(HANDLE handle, bool output, std::string_view bytes) {
+  while (!bytes.empty()) {
+    DWORD written = 0;
+    if (windows::fails(Call::kConsole) ||
+        !::WriteFile(handle, bytes.data(), static_cast<DWORD>(bytes.size()), &written, nullptr) ||
+        written == 0) {
+      const DWORD error = ::GetLastError();
+      return windows::error(Operation::kWrite, output ? "stdout" : "stderr",
+                            error != 0 ? error : ERROR_WRITE_FAULT);
+    }
+    bytes.remove_prefix(written);
+  }
+  return {};
+}
+
+}  // namespace
+
+Status write_standard(StandardStream stream, std::string_view bytes) {
+  const bool output = stream == StandardStream::kOutput;
+  HANDLE handle = ::GetStdHandle(output ? STD_OUTPUT_HANDLE : STD_ERROR_HANDLE);
+  // Each line end as text mode writes it, CR LF, a piece at a time in a
+  // buffer of fixed size: writing must not need memory that may have run out.
+  char piece[4096];
+  std::size_t used = 0;
+  for (char c : bytes) {
+    if (used + 2 > sizeof piece) {
+      if (Status status = write_all(handle, output, {piece, used}); !status.ok()) return status;
+      used = 0;
+    }
+    if (c == '\n') piece[used++] = '\r';
+    piece[used++] = c;
+  }
+  return write_all(handle, output, {piece, used});
+}
+
+}  // namespace zorvek

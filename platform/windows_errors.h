@@ -1,0 +1,82 @@
+#pragma once
+
+#include <windows.h>
+
+#include <string>
+
+#include "platform/status.h"
+
+namespace zorvek::windows {
+
+// ERROR_DISK_QUOTA_EXCEEDED, which MinGW's headers lack.
+inline constexpr DWORD kDiskQuotaExceeded = 1295;
+
+// The kind of failure a Windows error code stands for.
+inline Code code_of(DWORD error) {
+  switch (error) {
+    case ERROR_FILE_NOT_FOUND:
+    case ERROR_PATH_NOT_FOUND:
+      return Code::kNotFound;
+    case ERROR_ACCESS_DENIED:
+      return Code::kAccessDenied;
+    case ERROR_DISK_FULL:
+    case ERROR_HANDLE_DISK_FULL:
+      return Code::kNoSpace;
+    case kDiskQuotaExceeded:
+      return Code::kQuotaExceeded;
+    case ERROR_FILE_TOO_LARGE:
+      return Code::kFileTooLarge;
+    case ERROR_WRITE_PROTECT:
+      return Code::kReadOnlyFileSystem;
+    case ERROR_CRC:
+    case ERROR_READ_FAULT:
+    case ERROR_WRITE_FAULT:
+    case ERROR_GEN_FAILURE:
+    case ERROR_IO_DEVICE:
+      return Code::kIoError;
+    case ERROR_NOT_SAME_DEVICE:
+      return Code::kCrossDevice;
+    case ERROR_SHARING_VIOLATION:
+      return Code::kInUse;
+    case ERROR_LOCK_VIOLATION:
+      return Code::kLocked;
+    case ERROR_NOT_ENOUGH_MEMORY:
+    case ERROR_OUTOFMEMORY:
+      return Code::kOutOfMemory;
+    case ERROR_FILENAME_EXCED_RANGE:
+      return Code::kNameTooLong;
+    case ERROR_BROKEN_PIPE:
+    case ERROR_NO_DATA:
+      return Code::kBrokenPipe;
+    default:
+      return Code::kSystem;
+  }
+}
+
+// The failure error stands for, of operation on path.
+inline Status error(Operation operation, const std::string& path, DWORD error) {
+  return Status::system(code_of(error), operation, path, static_cast<long>(error));
+}
+
+// A path in UTF-8 as Windows takes it, in UTF-16; and back.
+inline std::wstring wide(const std::string& text) {
+  if (text.empty()) return {};
+  const int length =
+      ::MultiByteToWideChar(CP_UTF8, 0, text.data(), static_cast<int>(text.size()), nullptr, 0);
+  std::wstring result(static_cast<std::size_t>(length), L'\0');
+  ::MultiByteToWideChar(CP_UTF8, 0, text.data(), static_cast<int>(text.size()), result.data(),
+                        length);
+  return result;
+}
+
+inline std::string utf8(const std::wstring& text) {
+  if (text.empty()) return {};
+  const int length = ::WideCharToMultiByte(CP_UTF8, 0, text.data(), static_cast<int>(text.size()),
+                                           nullptr, 0, nullptr, nullptr);
+  std::string result(static_cast<std::size_t>(length), '\0');
+  ::WideCharToMultiByte(CP_UTF8, 0, text.data(), static_cast<int>(text.size()), result.data(),
+                        length, nullptr, nullptr);
+  return result;
+}
+
+}  // namespace zorvek::windows

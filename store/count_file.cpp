@@ -1,0 +1,98 @@
+#include "store/count_file.h"
+
+#include "platform/files.h"
+#include "store/file_names.h"
+#include "store/list_scanner.h"
+#include "store/number_text.h"
+#include "store/prime_list.h"
+
+namespace zorvek {
+namespace {
+
+Status count_file_error(const std::string& what) {
+  return Status::failure(Code::kDamaged, std::string("Fehler in ") + kCountFile + ": " + what);
+}
+
+constexpr const char* kSaveAsText =
+    "; bitte im Editor als ANSI oder UTF-8 speichern (Notepad: \"Speichern unter\", Codierung "
+    "UTF-8). Es wurde nichts veraendert.";
+
+}  // namespace
+
+Status decode_count_file(CountFile& count) {
+  std::string_view bytes = count.bytes;
+  count.encoding = nullptr;
+  count.text.clear();
+  if (bytes.starts_with("\xFF\xFE") || bytes.starts_with("\xFE\xFF")) {
+    const bool little = bytes[0] == '\xFF';
+    count.encoding = little ? "UTF-16 LE" : "UTF-16 BE";
+    for (std::size_t i = 2; i + 1 < bytes.size(); i += 2) {
+      const auto low = static_cast<unsigned char>(bytes[little ? i : i + 1]);
+      const auto high = static_cast<unsigned char>(bytes[little ? i + 1 : i]);
+      if (high != 0 || low >= 0x80 || low == 0) {
+        return count_file_error(std::string("in ") + count.encoding +
+                                " gespeichert und enthaelt andere Zeichen als Ziffern und "
+                                "Leerraum" +
+                                kSaveAsText);
+      }
+      count.text += static_cast<char>(low);
+    }
+  } else {
+    if (bytes.starts_with(kByteOrderMark)) bytes.remove_prefix(kByteOrderMark.size());
+    if (bytes.find('\0') != std::string_view::npos) {
+      return count_file_error(
+          std::string("enthaelt Null-Bytes (in UTF-16 ohne Byte-Order-Mark gespeichert?)") +
+          kSaveAsText);
+    }
+    count.text = bytes;
+  }
+  count.ended_in_ctrl_z = false;
+  while (!count.text.empty() && count.text.back() == kCtrlZ) {
+    count.text.pop_back();
+    count.ended_in_ctrl_z = true;
+  }
+  return {};
+}
+
+Status parse_count_file(CountFile& count) {
+  const std::string expected =
+      "erwartet werden zwei ganze Zahlen von 0 bis 4294967295 (Anzahl der Primzahlen und "
+      "Kapazitaet)";
+  ListScanner scanner;
+  open_scanner(scanner, count.text);
+  std::uint32_t numbers[2] = {0, 0};
+  std::size_t found = 0;
+  Entry entry;
+  for (bool more = true; more;) {
+    next_entry(scanner, entry, more);
+    if (!more) break;
+    if (found == 2) {
+      return count_file_error(expected + ", gefunden wurde mehr: " + quote_token(entry.text));
+    }
+    if (parse_u32(entry.text, numbers[found]) != NumberCheck::kValid) {
+      return count_file_error(expected + ", gefunden wurde " + quote_token(entry.text));
+    }
+    ++found;
+  }
+  if (found < 2) return count_file_error(expected + ", gefunden wurden " + std::to_string(found));
+
+  count.prime_count = numbers[0];
+  count.capacity = numbers[1];
+  if (count.capacity == 0) return count_file_error("die Kapazitaet (zweite Zahl) ist 0");
+  if (count.capacity < count.prime_count) {
+    return count_file_error("die Kapazitaet " + std::to_string(count.capacity) +
+                            " ist kleiner als die Anzahl " + std::to_string(count.prime_count));
+  }
+  if (count.prime_count > kPrimesBelow2To32) {
+    return count_file_error("die Anzahl " + std::to_string(count.prime_count) +
+                            " ist groesser als die Zahl der Primzahlen unter 2^32 (" +
+                            std::to_string(kPrimesBelow2To32) + ")");
+  }
+  return {};
+}
+
+std::string count_file_text(std::uint32_t prime_count, std::uint32_t capacity) {
+  return std::to_string(prime_count) + std::string(kLineEnd) + std::to_string(capacity);
+}
+
+}  // namespace zorvek

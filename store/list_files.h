@@ -1,0 +1,66 @@
+#pragma once
+
+#include <cstdint>
+#include <string>
+#include <string_view>
+
+#include "platform/files.h"
+#include "platform/status.h"
+#include "store/count_file.h"
+
+namespace zorvek {
+
+// The two data files of the current directory, owned by one run from its
+// start to its end: the primes file open once, for reading, appending and
+// cutting; the count file read once and replaced where it really lives.
+struct ListFiles {
+  File directory_lock;  // first, so that it is given up last
+  File primes;
+  std::uint64_t primes_size = 0;      // its bytes: where the next prime goes
+  std::uint64_t data_begin = 0;       // past a byte-order mark
+  std::uint64_t data_end = 0;         // before Ctrl-Z at the end
+  std::string_view pending_line_end;  // goes before the next prime: the last line has none
+  bool created = false;               // this run made the files (a first run)
+
+  CountFile count;
+  std::string count_path;  // the count file itself, a link to it followed
+};
+
+// Opens the data files for a run, so that everything that could refuse the
+// run is found now, before any work:
+// - only one run at a time works in this directory, and on this primes file
+//   (reached through any link): another one is told to wait;
+// - each file must be a regular file (or a link to one), the primes file
+//   one that can be appended to, the count file one that can be replaced
+//   where it lives (and has no second name, which replacing would cut off);
+// - a missing or blank primes file (white space only) starts a first run
+//   only while the count file is missing or names 0 primes: then both are
+//   made anew (primes file 2, 3, 5, 7; count file 4 and 4000000) and created
+//   is set. While the count file names primes, nothing is changed and the
+//   run is refused with how to start over;
+// - the count file must hold its two numbers (parse_count_file);
+// - a primes file saved as UTF-16 is refused.
+// Each failure carries its message for the user; nothing has been changed
+// then, but by a first run that failed halfway.
+Status open_list_files(ListFiles& files);
+
+// Cuts the primes file back to its first size bytes (a repair) and notes
+// which line end the next prime needs before it.
+Status cut_primes_file(ListFiles& files, std::uint64_t size);
+
+// Appends prime and a line end (kLineEnd) to the primes file with one write,
+// after the line end the last line still needs, so each prime is in the file
+// the moment it is known. When the write fails, the file is cut back to its
+// last whole line.
+Status append_prime(ListFiles& files, std::uint32_t prime);
+
+// Writes the count file as count_file_text gives it, through replace_file
+// where it really lives, once the primes file is flushed to disk (so the
+// count never names primes a power cut could take); a file that holds
+// exactly those bytes already is left alone.
+Status save_count_file(ListFiles& files, std::uint32_t prime_count, std::uint32_t capacity);
+
+// Closes the primes file; a failure of the close itself is reported.
+Status close_list_files(ListFiles& files);
+
+}  // namespace zorvek

@@ -1,0 +1,301 @@
+#include "store/list_loading.h"
+
+#include <algorithm>
+#include <new>
+
+#include "store/file_names.h"
+#include "store/list_scanner.h"
+#include "store/number_text.h"
+#include "store/prime_sieve.h"
+#include "store/prime_source.h"
+#include "store/system_texts.h"
+
+namespace zorvek {
+namespace {
+
+// Entries taken in bulk at a time, then compared with the primes at once.
+constexpr std::size_t kBulkEntries = 4096;
+
+// How reading entries against the primes stopped.
+enum class Stop {
+  kReached,  // as many entries as asked for matched
+  kFileEnded,
+  kMismatch,  // at an entry that is not the next prime
+};
+
+// The entry that is not the next prime, kept past the scanner's next move.
+struct Mismatch {
+  std::string text;
+  std::uint64_t offset = 0;
+  std::uint64_t line = 0;
+  bool complete = false;
+  std::uint32_t expected = 0;  // the prime due there; 0: none is left below 2^32
+};
+
+// Reads the primes file's entries and compares them with the primes in order.
+struct Matcher {
+  ListScanner scanner;
+  PrimeSource primes;
+  std::vector<std::uint32_t> bulk;
+  std::uint32_t matched = 0;   // entries that were the primes at their places
+  std::uint32_t previous = 0;  // the last of them
+  PrimeList* list = nullptr;   // where they are kept; null: only counted
+  Mismatch mismatch;
+};
+
+void keep(Matcher& m, const std::uint32_t* values, std::size_t count) {
+  if (count == 0) return;
+  m.matched += static_cast<std::uint32_t>(count);
+  m.previous = values[count - 1];
+  if (m.list == nullptr) return;
+  m.list->last_prime = values[count - 1];
+  for (std::size_t i = 0; i < count && values[i] <= kDivisorCeiling; ++i) {
+    m.list->small_primes.push_back(values[i]);
+  }
+}
+
+// Reads entries while each is the next prime, up to wanted of them. A last
+// entry cut short counts when torn_ok is set (it is then completed by the
+// next line end written), and is a mismatch otherwise.
+Status match_entries(Matcher& m, std::uint32_t wanted, bool torn_ok, Stop& stop) {
+  const std::uint64_t target = std::uint64_t{m.matched} + wanted;
+  while (m.matched < target) {
+    // Runs of plain lines in bulk: all compared at once.
+    const std::size_t room =
+        static_cast<std::size_t>(std::min<std::uint64_t>(target - m.matched, kBulkEntries));
+    const ScanPosition before = scan_position(m.scanner);
+    const std::uint32_t previous = m.previous;
+    std::uint32_t last_taken = m.previous;
+    const std::size_t taken = take_plain_lines(m.scanner, m.bulk.data(), room, last_taken);
+    if (taken > 0) {
+      std::size_t same = 0;
+      if (Status status = m.primes.match(m.bulk.data(), taken, same); !status.ok()) return status;
+      if (same == taken) {
+        keep(m, m.bulk.data(), taken);
+        continue;
+      }
+      // Back to the first of them, past those that agreed, to the one that
+      // does not, which is read the careful way below.
+      rewind_scanner(m.scanner, before);
+      last_taken = previous;
+      take_plain_lines(m.scanner, m.bulk.data(), same, last_taken);
+      keep(m, m.bulk.data(), same);
+    }
+    Entry entry;
+    bool found = false;
+    if (Status status = next_entry(m.scanner, entry, found); !status.ok()) return status;
+    if (!found) {
+      stop = Stop::kFileEnded;
+      return {};
+    }
+    std::uint32_t value = 0;
+    std::uint32_t expected = 0;
+    const bool number = parse_u32(entry.text, value) == NumberCheck::kValid;
+    if (Status status = m.primes.next(expected); !status.ok()) return status;
+    if (number && expected != 0 && value == expected && (entry.complete || torn_ok)) {
+      keep(m, &value, 1);
+      continue;
+    }
+    m.mismatch = {std::string(entry.text), entry.offset, entry.line, entry.complete, expected};
+    stop = Stop::kMismatch;
+    return {};
+  }
+  stop = Stop::kReached;
+  return {};
+}
+
+bool is_prime_value(std::uint32_t value) {
+  if (value < 2) return false;
+  PrimeStream stream;
+  start_prime_stream(stream, value - 1);
+  return next_prime(stream) == value;
+}
+
+// What is wrong with an entry of the counted list at index, after previous,
+// where expected is the prime due.
+std::string describe_fault(const Mismatch& entry, std::uint32_t index, std::uint32_t previous) {
+  std::uint32_t value = 0;
+  switch (parse_u32(entry.text, value)) {
+    case NumberCheck::kNotANumber:
+      return quote_token(entry.text) + " ist keine Zahl";
+    case NumberCheck::kTooLarge:
+      return quote_token(entry.text) + " ist groesser als 4294967295";
+    case NumberCheck::kValid:
+      break;
+  }
+  const std::string shown = std::to_string(value);
+  if (value == 0) return "0 ist keine Primzahl";
+  if (index == 0 && value != 2) return "die erste Primzahl muss 2 sein, gefunden " + shown;
+  if (index > 0 && value <= previous) {
+    return shown + " ist nicht groesser als der vorige Eintrag " + std::to_string(previous);
+  }
+  if (entry.expected == 0) return shown + " ist keine Primzahl";
+  if (value > entry.expected && is_prime_value(value)) {
+    return "die Primzahl " + std::to_string(entry.expected) + " fehlt vor " + shown;
+  }
+  return shown + " ist keine Primzahl, erwartet wurde " + std::to_string(entry.expected);
+}
+
+Status primes_file_error(std::uint64_t line, const std::string& problem) {
+  return Status::failure(Code::kDamaged, std::string("Fehler in ") + kPrimesFile + ", Zeile " +
+                                             std::to_string(line) + ": " + problem);
+}
+
+// Reads the counted list, with its progress marks.
+Status read_counted_list(Matcher& m, std::uint32_t listed, std::ostream& console, Stop& stop) {
+  console << "Importiere Primzahlen:" << std::flush;
+  ImportProgress progress = start_progress(listed);
+  stop = Stop::kReached;
+  while (m.matched < listed && stop == Stop::kReached) {
+    // Up to the entry after which the next mark is due.
+    const std::uint32_t up_to =
+        m.matched <= progress.next_mark ? std::min(progress.next_mark + 1, listed) : listed;
+    if (Status status = match_entries(m, up_to - m.matched, true, stop); !status.ok()) {
+      return status;
+    }
+    if (m.matched > 0 && take_progress_mark(progress, m.matched - 1)) console << '.' << std::flush;
+  }
+  console << std::endl;
+  if (stop == Stop::kMismatch && m.mismatch.complete) {
+    return primes_file_error(m.mismatch.line, describe_fault(m.mismatch, m.matched, m.previous));
+  }
+  return {};
+}
+
+// From the entry that was no next prime on: what a write cut short leaves
+// is cut off (keep_size set to where it begins); anything else fails.
+Status judge_rest(Matcher& m, std::uint64_t& keep_size) {
+  bool cut_short = false;
+  const Mismatch& rest = m.mismatch;
+  if (Status status = rest_is_cut_short(m.scanner, rest.offset, rest.expected, cut_short);
+      !status.ok()) {
+    return status.told(failure_text(status));
+  }
+  if (cut_short) {
+    keep_size = rest.offset;
+    return {};
+  }
+  const std::string wanted =
+      rest.expected == 0 ? std::string("nach 4294967291 folgt keine Primzahl mehr")
+                         : "erwartet wurde die naechste Primzahl " + std::to_string(rest.expected);
+  return primes_file_error(rest.line, wanted + ", gefunden " + quote_token(rest.text));
+}
+
+Status read_list(ListFiles& files, std::ostream& console, PrimeList& list,
+                 std::vector<std::string>& notices, bool& repaired, bool in_parallel) {
+  const CountFile& count = files.count;
+  const bool count_was_missing = count.missing;
+  const std::uint32_t listed = count.missing ? 0 : count.prime_count;
+  // Without a count file, every valid prime in the file is taken, up to all there are.
+  const std::uint32_t limit =
+      count.missing ? kPrimesBelow2To32 : std::min(count.capacity, kPrimesBelow2To32);
+
+  Matcher m;
+  m.list = &list;
+  m.bulk.resize(kBulkEntries);
+  list = PrimeList{};
+  list.small_primes.reserve(6543);  // the primes up to kDivisorCeiling
+  if (Status status = open_scanner(m.scanner, files.primes, files.data_begin, files.data_end);
+      !status.ok()) {
+    return status.told(failure_text(status));
+  }
+  m.primes.start(in_parallel);
+
+  Stop stop = Stop::kReached;
+  if (Status status = read_counted_list(m, listed, console, stop); !status.ok()) return status;
+  const std::uint32_t found = m.matched;
+  // Adopted: the next primes after the counted ones, up to the capacity.
+  if (stop == Stop::kReached && m.matched < limit) {
+    if (Status status = match_entries(m, limit - m.matched, false, stop); !status.ok()) {
+      return status;
+    }
+  }
+  const std::uint32_t prime_count = m.matched;
+  // Beyond the capacity: kept, and counted for the notice, if they too are the next primes.
+  if (stop == Stop::kReached && prime_count == limit) {
+    m.list = nullptr;
+    if (Status status = match_entries(m, UINT32_MAX - prime_count, false, stop); !status.ok()) {
+      return status;
+    }
+  }
+  const std::uint32_t beyond = m.matched - prime_count;
+  std::uint64_t keep_size = files.data_end;
+  if (stop == Stop::kMismatch) {
+    if (Status status = judge_rest(m, keep_size); !status.ok()) return status;
+  }
+  m.primes.stop();
+  if (prime_count == 0) {
+    return primes_file_error(1, "keine Primzahl darin, die Liste muss mit der Zeile 2 beginnen");
+  }
+  list.prime_count = prime_count;
+  list.capacity = count.missing ? std::max(kDefaultCapacity, prime_count) : count.capacity;
+
+  // The repairs, each told once it is made.
+  const std::uint64_t cut_bytes = files.data_end - keep_size;  // a line cut short, zero bytes
+  const std::uint64_t ctrl_z_bytes = files.primes_size - files.data_end;
+  if (cut_bytes + ctrl_z_bytes > 0) {
+    if (Status status = cut_primes_file(files, keep_size); !status.ok()) return status;
+    repaired = true;
+  }
+  const std::string cut_text = cut_bytes == 0
+                                   ? std::string()
+                                   : "; " + std::to_string(cut_bytes) + " Bytes am Ende von " +
+                                         kPrimesFile + " abgeschnitten";
+  if (ctrl_z_bytes > 0) {
+    notices.push_back(std::string("Strg-Z (0x1A) am Ende von ") + kPrimesFile + " entfernt");
+  }
+  if (count.missing || prime_count != listed || count.encoding != nullptr ||
+      count.ended_in_ctrl_z) {
+    const CountFile before = count;
+    if (Status status = save_count_file(files, prime_count, list.capacity); !status.ok()) {
+      return status;
+    }
+    repaired = true;
+    if (before.encoding != nullptr) {
+      notices.push_back(std::string(kCountFile) + " war in " + before.encoding +
+                        " gespeichert und wurde als einfacher Text neu geschrieben");
+    } else if (before.ended_in_ctrl_z) {
+      notices.push_back(std::string("Strg-Z (0x1A) am Ende von ") + kCountFile + " entfernt");
+    }
+  }
+  const std::string counted = std::to_string(prime_count);
+  if (count_was_missing) {
+    notices.push_back(std::string(kCountFile) + " fehlte und wurde aus " + kPrimesFile +
+                      " neu aufgebaut: " + counted + " Primzahlen, Kapazitaet " +
+                      std::to_string(list.capacity) + cut_text);
+  } else if (found < listed) {
+    notices.push_back(std::string(kCountFile) + " nannte " + std::to_string(listed) +
+                      " Primzahlen, " + kPrimesFile + " enthaelt nur " + counted +
+                      "; es geht mit " + counted + " weiter" + cut_text);
+  } else if (prime_count > found || !cut_text.empty()) {
+    notices.push_back(std::to_string(prime_count - found) +
+                      " Primzahlen eines abgebrochenen Laufs aus " + kPrimesFile + " uebernommen" +
+                      cut_text);
+  }
+  if (beyond > 0) {
+    notices.push_back(std::to_string(beyond) + " weitere Primzahlen in " + kPrimesFile +
+                      " liegen ueber der Kapazitaet " + std::to_string(list.capacity) +
+                      " und bleiben ungezaehlt; fuer mehr die Kapazitaet (zweite Zahl in " +
+                      kCountFile + ") erhoehen");
+  }
+  return {};
+}
+
+}  // namespace
+
+ImportProgress start_progress(std::uint32_t prime_count) {
+  const std::uint32_t step = prime_count / 21;
+  return ImportProgress{step, step};
+}
+
+Status load_list(ListFiles& files, std::ostream& console, PrimeList& list,
+                 std::vector<std::string>& notices, bool& repaired, bool in_parallel) {
+  repaired = false;
+  try {
+    return read_list(files, console, list, notices, repaired, in_parallel);
+  } catch (const std::bad_alloc&) {
+    return Status::failure(Code::kOutOfMemory, {});
+  }
+}
+
+}  // namespace zorvek

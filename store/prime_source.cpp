@@ -1,0 +1,85 @@
+#include "store/prime_source.h"
+
+#include <algorithm>
+
+namespace zorvek {
+namespace {
+
+constexpr std::size_t kFirstChunk = 64;
+constexpr std::size_t kLargestChunk = 1 << 16;
+// Chunks made ahead of the reader: enough to cover a pause of either side.
+constexpr std::size_t kChunksAhead = 8;
+
+std::size_t next_primes(PrimeStream& stream, std::uint32_t* out, std::size_t room) {
+  std::size_t made = 0;
+  while (made < room) {
+    const std::uint32_t prime = next_prime(stream);
+    if (prime == 0) break;
+    out[made++] = prime;
+  }
+  return made;
+}
+
+}  // namespace
+
+void PrimeSource::start(bool in_parallel) {
+  start_prime_stream(stream_, 0);
+  chunk_size_ = kFirstChunk;
+  chunk_.clear();
+  at_ = 0;
+  exhausted_ = false;
+  chunks_.start(
+      [this](std::vector<std::uint32_t>& chunk) {
+        chunk.resize(chunk_size_);
+        const std::size_t made = next_primes(stream_, chunk.data(), chunk.size());
+        chunk.resize(made);
+        const bool more = made == chunk_size_;
+        chunk_size_ = std::min(2 * chunk_size_, kLargestChunk);
+        return more;
+      },
+      kChunksAhead, in_parallel);
+}
+
+Status PrimeSource::fill(bool& any) {
+  while (at_ == chunk_.size() && !exhausted_) {
+    bool more = false;
+    if (Status status = chunks_.take(chunk_, more); !status.ok()) return status;
+    at_ = 0;
+    exhausted_ = !more;
+  }
+  any = at_ < chunk_.size();
+  return {};
+}
+
+Status PrimeSource::next(std::uint32_t& prime) {
+  bool any = false;
+  if (Status status = fill(any); !status.ok()) return status;
+  prime = any ? chunk_[at_++] : 0;
+  return {};
+}
+
+Status PrimeSource::match(const std::uint32_t* values, std::size_t count, std::size_t& matched) {
+  matched = 0;
+  while (matched < count) {
+    bool any = false;
+    if (Status status = fill(any); !status.ok()) return status;
+    if (!any) return {};
+    const std::size_t length = std::min(count - matched, chunk_.size() - at_);
+    const std::uint32_t* primes = chunk_.data() + at_;
+    const std::uint32_t* from = values + matched;
+    // All at once in the usual case; the first difference found only if there is one.
+    if (std::equal(from, from + length, primes)) {
+      matched += length;
+      at_ += length;
+      continue;
+    }
+    const std::size_t same =
+        static_cast<std::size_t>(std::mismatch(from, from + length, primes).first - from);
+    matched += same;
+    at_ += same;
+    return {};
+  }
+  return {};
+}
+
+}  // namespace zorvek

@@ -1,0 +1,48 @@
+#pragma once
+
+#include <cstddef>
+#include <cstdint>
+#include <vector>
+
+#include "platform/chunks_ahead.h"
+#include "platform/status.h"
+#include "store/prime_sieve.h"
+
+namespace zorvek {
+
+// The primes in order from 2 on, from the sieve, made a chunk at a time
+// ahead of their use on a second thread (when in_parallel is set and one can
+// be had). The first chunks are small and each is twice the last, so that a
+// short list costs little.
+class PrimeSource {
+ public:
+  PrimeSource() = default;
+  PrimeSource(const PrimeSource&) = delete;
+  PrimeSource& operator=(const PrimeSource&) = delete;
+
+  void start(bool in_parallel);
+
+  // The next prime, or 0 when none is left below 2^32.
+  Status next(std::uint32_t& prime);
+
+  // Compares values[0, count) with the next primes and moves past those that
+  // agree: matched is count when all do, else the index of the first that
+  // does not (whose prime is then the next one).
+  Status match(const std::uint32_t* values, std::size_t count, std::size_t& matched);
+
+  // No more primes are wanted.
+  void stop() { chunks_.stop(); }
+
+ private:
+  // Primes at hand in chunk_; false with none left below 2^32.
+  Status fill(bool& any);
+
+  PrimeStream stream_;  // used by the maker alone
+  std::size_t chunk_size_ = 0;
+  std::vector<std::uint32_t> chunk_;
+  std::size_t at_ = 0;  // the next prime is chunk_[at_]
+  bool exhausted_ = false;
+  ChunksAhead chunks_;  // last, so that its maker stops before what it uses goes
+};
+
+}  // namespace zorvek

@@ -1,0 +1,220 @@
+// Every failure the system can hand the program, planted at the seam to the
+// operating system in the program the tests start as zorvek_faults: each
+// kind of call fails in each way, and the process dies after each call that
+// changes a file. Whatever happens, the files stay sound and the next run
+// goes on from them.
+#include <gtest/gtest.h>
+
+#include <algorithm>
+#include <cerrno>
+#include <cstring>
+#include <optional>
+#include <string>
+#include <vector>
+
+#include "tests/test_support.h"
+
+namespace zorvek::testing {
+namespace {
+
+// A directory whose first run has something to repair: two primes after the
+// counted ones to adopt and the start of a line cut short.
+struct StartingFiles {
+  const char* name;
+  std::string primes;
+  std::string count;
+  std::uint32_t answer;
+};
+
+std::vector<StartingFiles> starting_files() {
+  return {
+      {"a surplus and a torn line", primes_text(12) + "4", native("10\n4000000"), 30},
+      {"a last line without its line end", "2\n3\n5\n7", native("4\n4000000"), 30},
+  };
+}
+
+// text without its carriage returns: the lines a run wrote and the lines
+// the test wrote compare alike, whichever line ends each has.
+std::string without_cr(std::string text) {
+  text.erase(std::remove(text.begin(), text.end(), '\r'), text.end());
+  return text;
+}
+
+// The files after a run that failed or died: the primes file as it was, or
+// the first primes in whole lines; the count file as it was, or its two
+// numbers, naming no more primes than the file holds.
+void expect_sound(const StartingFiles& setup, const std::string& where) {
+  const std::string primes = read_file("primzahlen.dat");
+  const std::string count = read_file("config.dat");
+  const auto lines = static_cast<std::size_t>(std::count(primes.begin(), primes.end(), '\n'));
+  if (primes != setup.primes) {
+    EXPECT_EQ(without_cr(primes), without_cr(primes_text(lines))) << where;
+  }
+  if (count != setup.count) {
+    ASSERT_FALSE(count.empty()) << where << ": empty count file";
+    const std::size_t named = std::stoul(count);
+    EXPECT_EQ(count, native(std::to_string(named) + "\n4000000")) << where << ": half written";
+    EXPECT_LE(named, lines) << where << ": counts primes the file does not hold";
+  }
+}
+
+// The next run, with nothing planted, goes on from whatever was left.
+void expect_the_next_run_to_finish(const std::string& directory, const StartingFiles& setup,
+                                   const std::string& where) {
+  ProcessResult next = run_zorvek(directory, std::to_string(setup.answer) + "\n");
+  EXPECT_EQ(next.exit_status, 0) << where << ": " << next.errors;
+  EXPECT_EQ(without_cr(read_file("primzahlen.dat")), without_cr(primes_text(setup.answer)))
+      << where;
+  EXPECT_EQ(read_file("config.dat"), native(std::to_string(setup.answer) + "\n4000000")) << where;
+}
+
+// No text of the system's own (English) reaches the user.
+void expect_no_english(const std::string& errors, const std::string& where) {
+  for (int number = 1; number < 134; ++number) {
+    const std::string english = std::strerror(number);
+    if (english.starts_with("Unknown error")) continue;
+    EXPECT_EQ(errors.find(english), std::string::npos) << where << ": " << errors;
+  }
+}
+
+struct Planted {
+  const char* fault;   // as in the plan
+  const char* reason;  // the German reason the user is told; nullptr: retried, the run completes
+};
+
+TEST(Faults, EachCallFailingInEachWayEndsCompleteOrSoundWithAGermanMessage) {
+  const Planted planted[] = {
+      {"EINTR", nullptr},
+      {"short1", nullptr},
+      {"short3", nullptr},
+      {"ENOSPC", "kein Platz mehr auf dem Datentraeger"},
+      {"EIO", "Ein-/Ausgabefehler"},
+      {"EDQUOT", "Speicherkontingent erschoepft"},
+      {"EACCES", "Zugriff verweigert"},
+      {"EXDEV", "liegt auf einem anderen Datentraeger"},
+      {"#200", "Systemfehler 200"},
+  };
+  struct Kind {
+    const char* call;
+    int calls;  // calls of this kind in a run, at least
+  };
+  const Kind kinds[] = {{"open", 4},    {"read", 6},     {"append", 24}, {"flush", 4},
+                        {"replace", 2}, {"truncate", 1}, {"lock", 2},    {"console", 8}};
+  int failed = 0;
+  for (const StartingFiles& setup : starting_files()) {
+    for (const Kind& kind : kinds) {
+      for (const Planted& fault : planted) {
+#if defined(_WIN32)
+        // Windows has no interrupted calls to retry.
+        if (std::string(fault.fault) == "EINTR") continue;
+#endif
+        const bool is_write =
+            std::string(kind.call) == "append" || std::string(kind.call) == "console";
+        if (std::string(fault.fault).starts_with("short") && !is_write) continue;
+        for (int k = 1; k <= kind.calls; ++k) {
+          const std::string plan =
+              std::string(kind.call) + ":" + std::to_string(k) + ":" + fault.fault;
+          const std::string where = std::string(setup.name) + ", " + plan;
+          ScratchDirectory dir;
+          write_file("primzahlen.dat", setup.primes);
+          write_file("config.dat", setup.count);
+          ProcessResult run =
+              run_zorvek_with_faults(dir.path(), std::to_string(setup.answer) + "\n", plan);
+          if (fault.reason == nullptr || run.exit_status == 0) {
+            // Retried, or a call whose failure costs nothing (flushing the directory).
+            EXPECT_EQ(run.exit_status, 0) << where << ": " << run.errors;
+            EXPECT_EQ(without_cr(read_file("primzahlen.dat")),
+                      without_cr(primes_text(setup.answer)))
+                << where;
+            EXPECT_EQ(read_file("config.dat"), native(std::to_string(setup.answer) + "\n4000000"))
+                << where;
+            continue;
+          }
+          ++failed;
+          EXPECT_EQ(run.exit_status, 1) << where;
+          EXPECT_NE(run.errors.find(fault.reason), std::string::npos)
+              << where << ": " << run.errors;
+          EXPECT_EQ(std::count(run.errors.begin(), run.errors.end(), '\n'), 1) << where;
+          expect_no_english(run.errors, where);
+          // A repair is told only once it is made.
+          if (run.output.find("Hinweis") != std::string::npos) {
+            EXPECT_NE(read_file("primzahlen.dat"), setup.primes) << where;
+          }
+          expect_sound(setup, where);
+          expect_the_next_run_to_finish(dir.path(), setup, where);
+        }
+      }
+    }
+  }
+  EXPECT_GT(failed, 100);  // the table reached failures of every kind
+}
+
+// Memory that runs out at any allocation, from then on.
+TEST(Faults, RunningOutOfMemoryAtAnyAllocationEndsSoundly) {
+  const StartingFiles setup = starting_files().front();
+  int failed = 0;
+  bool completed = false;
+  for (int k = 1; !completed && k < 5000; k += k < 200 ? 1 : 37) {
+    const std::string where = "memory from allocation " + std::to_string(k);
+    ScratchDirectory dir;
+    write_file("primzahlen.dat", setup.primes);
+    write_file("config.dat", setup.count);
+    ProcessResult run = run_zorvek_with_faults(dir.path(), std::to_string(setup.answer) + "\n",
+                                               "memory:" + std::to_string(k) + "+:ENOMEM");
+    if (run.exit_status == 0) {
+      completed = true;
+      continue;
+    }
+    ++failed;
+    EXPECT_EQ(run.exit_status, 1) << where << ": " << run.errors;
+    EXPECT_NE(run.errors.find("nicht genug Speicher"), std::string::npos)
+        << where << ": " << run.errors;
+    expect_sound(setup, where);
+    expect_the_next_run_to_finish(dir.path(), setup, where);
+  }
+  EXPECT_TRUE(completed);
+  EXPECT_GT(failed, 20);
+}
+
+// The process dies right after the k-th call that changes a file, for every
+// k: as a crash leaves the files, and as a power cut leaves them (what was not
+// flushed to disk is lost). The count file is never missing, empty or half
+// written, and the next run goes on exactly.
+TEST(Faults, ACrashOrPowerCutAfterAnyChangeLeavesFilesTheNextRunFinishes) {
+  for (const StartingFiles& setup : starting_files()) {
+    for (const char* ending : {"crash", "powercut"}) {
+      bool completed = false;
+      int died = 0;
+      for (int k = 1; !completed && k < 200; ++k) {
+        const std::string plan = std::string(ending) + ":" + std::to_string(k);
+        const std::string where = std::string(setup.name) + ", " + plan;
+        ScratchDirectory dir;
+        write_file("primzahlen.dat", setup.primes);
+        write_file("config.dat", setup.count);
+        ProcessResult run =
+            run_zorvek_with_faults(dir.path(), std::to_string(setup.answer) + "\n", plan);
+        if (run.exit_status == 0) {
+          completed = true;
+          continue;
+        }
+        ++died;
+        EXPECT_EQ(run.exit_status, 137) << where << ": " << run.errors;
+        ASSERT_TRUE(file_exists("config.dat")) << where;
+        expect_sound(setup, where);
+        expect_the_next_run_to_finish(dir.path(), setup, where);
+      }
+      EXPECT_TRUE(completed) << setup.name << ", " << ending;
+      // Each repair, each prime, and each step of replacing the count file.
+      EXPECT_GT(died, 25) << setup.name << ", " << ending;
+    }
+  }
+}
+
+// The hooks are in the program the tests start for faults only.
+TEST(Faults, TheShippedProgramHasNoHooks) {
+  EXPECT_EQ(read_file(ZORVEK_BINARY).find("ZORVEK_FAULTS"), std::string::npos);
+  EXPECT_NE(read_file(ZORVEK_FAULTS_BINARY).find("ZORVEK_FAULTS"), std::string::npos);
+}
+
+}  // namespace
+}  // namespace zorvek::testing
