@@ -57,8 +57,7 @@ std::size_t room_on_terminal() { return std::min<std::size_t>(terminal_width(), 
 
 }  // namespace
 
-void ProgressLine::draw_until_stopped(const std::stop_token& stop, const RunWatch& watch,
-                                      std::uint32_t goal) {
+void ProgressLine::draw_until_done(const RunWatch& watch, std::uint32_t goal) {
   std::array<Sample, kRateSamples> samples{};
   std::size_t taken = 0;
   // Samples start once the run has published its first count.
@@ -71,8 +70,7 @@ void ProgressLine::draw_until_stopped(const std::stop_token& stop, const RunWatc
   // seen out of the terminal's foreground, as that line is the shell's then.
   std::size_t drawn = 0;
   std::unique_lock lock(mutex_);
-  wake_.wait_for(lock, stop, kFirstDraw, [] { return false; });
-  bool done = stop.stop_requested();
+  bool done = wake_.wait_for(lock, kFirstDraw, [&] { return done_; });
   while (!done) {
     lock.unlock();
     take_sample();
@@ -100,8 +98,7 @@ void ProgressLine::draw_until_stopped(const std::stop_token& stop, const RunWatc
       drawn = std::max(drawn, length);
     }
     lock.lock();
-    wake_.wait_for(lock, stop, kRedraw, [] { return false; });
-    done = stop.stop_requested();
+    done = wake_.wait_for(lock, kRedraw, [&] { return done_; });
   }
   // The line is blanked only while it is still ours: after a move to the
   // background and back, the cursor is on a line of its own again.
@@ -145,10 +142,17 @@ std::size_t progress_text(std::span<char> line, const ProgressFigures& figures) 
 
 void ProgressLine::start(const RunWatch& watch, std::uint32_t goal) {
   // Without a thread there is no line: the run itself needs none.
-  drawer_.start(
-      [this, &watch, goal](std::stop_token stop) { draw_until_stopped(stop, watch, goal); });
+  done_ = false;
+  drawer_.start([this, &watch, goal](std::stop_token) { draw_until_done(watch, goal); });
 }
 
-void ProgressLine::end() { drawer_.finish(); }
+void ProgressLine::end() {
+  {
+    std::lock_guard lock(mutex_);
+    done_ = true;
+  }
+  wake_.notify_all();
+  drawer_.finish();
+}
 
 }  // namespace zorvek

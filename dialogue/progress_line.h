@@ -5,7 +5,6 @@
 #include <cstdint>
 #include <mutex>
 #include <span>
-#include <stop_token>
 
 #include "generation/generation_run.h"
 #include "platform/worker.h"
@@ -57,10 +56,14 @@ class ProgressLine {
   void end();
 
  private:
-  void draw_until_stopped(const std::stop_token& stop, const RunWatch& watch, std::uint32_t goal);
+  void draw_until_done(const RunWatch& watch, std::uint32_t goal);
 
+  // A flag of its own, not the drawer's stop_token: waiting on a token
+  // registers a stop_callback, whose removal can wait forever on a
+  // semaphore in libstdc++ 12 on Windows.
   std::mutex mutex_;
-  std::condition_variable_any wake_;  // only ever woken by the stop
+  std::condition_variable wake_;
+  bool done_ = false;  // guarded by mutex_
   Worker drawer_;
 };
 

@@ -8,6 +8,7 @@ void ChunksAhead::start(Make make, std::size_t depth, bool in_parallel) {
   make_ = std::move(make);
   depth_ = depth > 0 ? depth : 1;
   finished_ = false;
+  stopping_ = false;
   failure_ = {};
   if (in_parallel) worker_.start([this](std::stop_token stop) { make_ahead(std::move(stop)); });
 }
@@ -32,7 +33,8 @@ void ChunksAhead::make_ahead(std::stop_token stop) {
       return;
     }
     std::unique_lock lock(mutex_);
-    if (!changed_.wait(lock, stop, [&] { return ready_.size() < depth_; })) return;
+    changed_.wait(lock, [&] { return stopping_ || ready_.size() < depth_; });
+    if (stopping_ || stop.stop_requested()) return;
     ready_.push_back(std::move(chunk));
     finished_ = !more;
     changed_.notify_all();
@@ -77,6 +79,13 @@ Status ChunksAhead::take(std::vector<std::uint32_t>& chunk, bool& more) {
   return {};
 }
 
-void ChunksAhead::stop() { worker_.finish(); }
+void ChunksAhead::stop() {
+  {
+    std::lock_guard lock(mutex_);
+    stopping_ = true;
+  }
+  changed_.notify_all();
+  worker_.finish();
+}
 
 }  // namespace zorvek

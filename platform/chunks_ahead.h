@@ -45,8 +45,12 @@ class ChunksAhead {
 
   Make make_;
   std::size_t depth_ = 1;
+  // A plain condition variable and a flag of its own for stopping: waiting
+  // on a stop_token registers a stop_callback, whose removal can wait
+  // forever on a semaphore in libstdc++ 12 on Windows.
   std::mutex mutex_;
-  std::condition_variable_any changed_;
+  std::condition_variable changed_;
+  bool stopping_ = false;                          // guarded by mutex_
   std::deque<std::vector<std::uint32_t>> ready_;   // guarded by mutex_
   std::vector<std::vector<std::uint32_t>> spare_;  // guarded by mutex_
   bool finished_ = false;                          // guarded by mutex_: the last chunk is in ready_

@@ -8,6 +8,7 @@
 #include <memory>
 
 #include "platform/files.h"
+#include "platform/files_shared.h"
 #include "platform/posix_calls.h"
 #include "platform/posix_errors.h"
 
@@ -63,26 +64,17 @@ Status flush_fd(int fd, const std::string& path) {
   return {};
 }
 
-// The directory part of path ("." for a bare name) and the name after it.
-void split_path(const std::string& path, std::string& directory, std::string& name) {
+// The directory part of path ("." for a bare name).
+std::string directory_of(const std::string& path) {
   const std::size_t slash = path.rfind('/');
-  directory = slash == std::string::npos ? "." : slash == 0 ? "/" : path.substr(0, slash);
-  name = slash == std::string::npos ? path : path.substr(slash + 1);
+  return slash == std::string::npos ? "." : slash == 0 ? "/" : path.substr(0, slash);
 }
 
 // Makes a scratch file beside path with a name no other process uses, for
 // writing; fails as making a file there fails.
 Status make_scratch_file(const std::string& path, std::string& scratch, int& fd) {
-  std::string directory;
-  std::string name;
-  split_path(path, directory, name);
   for (int attempt = 0;; ++attempt) {
-    scratch = directory + "/" + name + ".zorvek-" + std::to_string(::getpid());
-    if (attempt > 0) {
-      scratch += '-';
-      scratch += std::to_string(attempt);
-    }
-    scratch += ".tmp";
+    scratch = scratch_name(path, static_cast<unsigned long>(::getpid()), attempt);
     fd = posix::open_file(scratch.c_str(),
                           O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC | O_NOFOLLOW | O_NONBLOCK, 0666);
     if (fd >= 0) return {};
@@ -116,32 +108,11 @@ bool name_is_fixed(const std::string& path, bool only_append) {
 
 }  // namespace
 
-File::File(File&& other) noexcept : handle_(other.handle_), path_(std::move(other.path_)) {
-  other.handle_ = -1;
-}
-
-File& File::operator=(File&& other) noexcept {
-  if (this != &other) {
-    reset(other.handle_, std::move(other.path_));
-    other.handle_ = -1;
+Status close_system_handle(std::intptr_t handle, const std::string& path) {
+  if (posix::close_file(static_cast<int>(handle)) != 0 && errno != EINTR) {
+    return posix::error(Operation::kWrite, path, errno);
   }
-  return *this;
-}
-
-File::~File() {
-  if (is_open()) posix::close_file(fd_of(*this));
-}
-
-void File::reset(std::intptr_t handle, std::string path) {
-  if (is_open()) posix::close_file(fd_of(*this));
-  handle_ = handle;
-  path_ = std::move(path);
-}
-
-std::intptr_t File::release() {
-  const std::intptr_t handle = handle_;
-  handle_ = -1;
-  return handle;
+  return {};
 }
 
 Status open_file(const std::string& path, OpenMode mode, File& file) {
@@ -161,14 +132,6 @@ Status open_file(const std::string& path, OpenMode mode, File& file) {
   // A regular file never blocks; the flag goes so that nothing else sees it.
   ::fcntl(fd, F_SETFL, ::fcntl(fd, F_GETFL) & ~O_NONBLOCK);
   file = std::move(opened);
-  return {};
-}
-
-Status close_file(File& file) {
-  if (!file.is_open()) return {};
-  const std::string path = file.path();
-  const int result = posix::close_file(static_cast<int>(file.release()));
-  if (result != 0 && errno != EINTR) return posix::error(Operation::kWrite, path, errno);
   return {};
 }
 
@@ -245,9 +208,7 @@ Status replace_file(const std::string& path, std::string_view content) {
     return status;
   }
   // The rename itself made lasting; a failure here loses nothing already written.
-  std::string directory;
-  std::string name;
-  split_path(path, directory, name);
+  const std::string directory = directory_of(path);
   const int directory_fd = ::open(directory.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
   if (directory_fd >= 0) {
     flush_fd(directory_fd, directory);
@@ -263,9 +224,7 @@ Status check_replaceable(const std::string& path) {
   posix::close_file(fd);
   posix::remove_file(scratch.c_str());
 
-  std::string directory;
-  std::string name;
-  split_path(path, directory, name);
+  const std::string directory = directory_of(path);
   struct stat file_info;
   struct stat directory_info;
   if (::stat(path.c_str(), &file_info) != 0) return {};  // nothing there to replace

@@ -3,6 +3,7 @@
 #include <cwctype>
 
 #include "platform/files.h"
+#include "platform/files_shared.h"
 #include "platform/windows_calls.h"
 #include "platform/windows_errors.h"
 
@@ -45,26 +46,11 @@ Status write_all(HANDLE handle, const std::string& path, std::string_view data, 
   return {};
 }
 
-// The directory part of path ("." for a bare name) and the name after it.
-void split_path(const std::string& path, std::string& directory, std::string& name) {
-  const std::size_t slash = path.find_last_of("/\\");
-  directory = slash == std::string::npos ? "." : path.substr(0, slash);
-  name = slash == std::string::npos ? path : path.substr(slash + 1);
-}
-
 // Makes a scratch file beside path with a name no other process uses.
 Status make_scratch_file(const std::string& path, DWORD flags, std::string& scratch,
                          HANDLE& handle) {
-  std::string directory;
-  std::string name;
-  split_path(path, directory, name);
   for (int attempt = 0;; ++attempt) {
-    scratch = directory + "\\" + name + ".zorvek-" + std::to_string(::GetCurrentProcessId());
-    if (attempt > 0) {
-      scratch += '-';
-      scratch += std::to_string(attempt);
-    }
-    scratch += ".tmp";
+    scratch = scratch_name(path, ::GetCurrentProcessId(), attempt);
     handle = windows::create_file(windows::wide(scratch).c_str(), scratch.c_str(), GENERIC_WRITE, 0,
                                   CREATE_NEW, FILE_ATTRIBUTE_NORMAL | flags);
     if (handle != INVALID_HANDLE_VALUE) return {};
@@ -91,32 +77,11 @@ std::wstring directory_mutex_name() {
 
 }  // namespace
 
-File::File(File&& other) noexcept : handle_(other.handle_), path_(std::move(other.path_)) {
-  other.handle_ = -1;
-}
-
-File& File::operator=(File&& other) noexcept {
-  if (this != &other) {
-    reset(other.handle_, std::move(other.path_));
-    other.handle_ = -1;
+Status close_system_handle(std::intptr_t handle, const std::string& path) {
+  if (!windows::close_handle(reinterpret_cast<HANDLE>(handle))) {
+    return windows::error(Operation::kWrite, path, ::GetLastError());
   }
-  return *this;
-}
-
-File::~File() {
-  if (is_open()) windows::close_handle(handle_of(*this));
-}
-
-void File::reset(std::intptr_t handle, std::string path) {
-  if (is_open()) windows::close_handle(handle_of(*this));
-  handle_ = handle;
-  path_ = std::move(path);
-}
-
-std::intptr_t File::release() {
-  const std::intptr_t handle = handle_;
-  handle_ = -1;
-  return handle;
+  return {};
 }
 
 Status open_file(const std::string& path, OpenMode mode, File& file) {
@@ -145,15 +110,6 @@ Status open_file(const std::string& path, OpenMode mode, File& file) {
     return Status::system(kind_of(handle), Operation::kOpen, path);
   }
   file = std::move(opened);
-  return {};
-}
-
-Status close_file(File& file) {
-  if (!file.is_open()) return {};
-  const std::string path = file.path();
-  if (!windows::close_handle(reinterpret_cast<HANDLE>(file.release()))) {
-    return windows::error(Operation::kWrite, path, ::GetLastError());
-  }
   return {};
 }
 

@@ -46,10 +46,12 @@ std::vector<WholeRun> whole_runs() {
        run_opening(".", 10) + run_closing(10, 10), ten, native("10\n4000000")},
       {"count file with extra blank lines", primes_text(4), "\n\n4\n\n\n4000000\n\n", "\n\n  6  \n",
        run_opening(".", 4) + run_closing(4, 6), primes_text(6), native("6\n4000000")},
-      {"byte-order marks before both files", "\xEF\xBB\xBF" + primes_text(4),
+      {"byte-order marks before both files and the answer", "\xEF\xBB\xBF" + primes_text(4),
        "\xEF\xBB\xBF"
        "4\r\n4000000",
-       "6\n", run_opening(".", 4) + run_closing(4, 6), "\xEF\xBB\xBF" + primes_text(6),
+       "\xEF\xBB\xBF"
+       "6\n",
+       run_opening(".", 4) + run_closing(4, 6), "\xEF\xBB\xBF" + primes_text(6),
        native("6\n4000000")},
       {"Windows line ends", "2\r\n3\r\n5\r\n7\r\n11\r\n", "5\r\n4000000\r\n", "7\r\n",
        run_opening(".", 5) + run_closing(5, 7), "2\r\n3\r\n5\r\n7\r\n11\r\n" + native("13\n17\n"),

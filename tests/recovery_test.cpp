@@ -24,12 +24,12 @@ namespace {
 
 struct DamagedState {
   const char* name;
-  std::string primes;                // content of primzahlen.dat
-  std::optional<std::string> count;  // content of config.dat; nullopt: missing
+  std::optional<std::string> primes;  // content of primzahlen.dat; nullopt: missing
+  std::optional<std::string> count;   // content of config.dat; nullopt: missing
   std::string answer;
   int exit_status;
-  std::string said;  // expected in the output (exit 0) or the errors (otherwise)
-  std::string primes_after;
+  std::string said;          // expected in the output (exit 0) or the errors (otherwise)
+  std::string primes_after;  // missing when the test made none and it is empty
   std::optional<std::string> count_after;  // nullopt: still missing
 };
 
@@ -133,7 +133,8 @@ std::vector<DamagedState> damaged_states() {
       // A last line without a line feed never has the next prime glued to it.
       {"last line ends in a lone carriage return", "2\r\n3\r\n5\r\n7\r\n11\r", "4\n4000000", "20\n",
        0, "1 Primzahlen eines abgebrochenen Laufs",
-       "2\r\n3\r\n5\r\n7\r\n11\r" + native("\n") + primes_text(20).substr(primes_text(5).size()),
+       // Completed by the line feed it lacks, not by a whole line end.
+       "2\r\n3\r\n5\r\n7\r\n11\r\n" + primes_text(20).substr(primes_text(5).size()),
        native("20\n4000000")},
       {"a torn first line that is no start of 2", "1", "1\n4000000", "5\n", 1,
        "primzahlen.dat, Zeile 1: erwartet wurde die naechste Primzahl 2, gefunden \"1\"", "1",
@@ -144,19 +145,90 @@ std::vector<DamagedState> damaged_states() {
        "2\n3\n5\n7 " + native("\n11\n13\n"), native("6\n4000000")},
       {"largest capacity costs nothing up front", "2\n3\n5\n7\n", "4\n4294967295", "6\n", 0,
        "(Stand: 4)", "2\n3\n5\n7\n" + native("11\n13\n"), native("6\n4294967295")},
+      // What programs of Windows leave: Notepad's "Unicode", Ctrl-Z of DOS tools, lone CRs.
+      {"count file saved as UTF-16 LE", ten,
+       std::string("\xFF\xFE"
+                   "1\0"
+                   "0\0"
+                   "\r\0\n\0"
+                   "9\0"
+                   "9\0",
+                   14),
+       "12\n", 0,
+       "Hinweis: config.dat war in UTF-16 LE gespeichert und wurde als einfacher Text neu "
+       "geschrieben.\n",
+       primes_text(12), native("12\n99")},
+      {"count file in UTF-16 with other characters", ten,
+       std::string("\xFF\xFE"
+                   "1\0"
+                   "0\0"
+                   "\xE4\0",
+                   8),
+       "12\n", 1,
+       "Fehler in config.dat: in UTF-16 LE gespeichert und enthaelt andere Zeichen als Ziffern "
+       "und Leerraum; bitte im Editor als ANSI oder UTF-8 speichern",
+       ten,
+       std::string("\xFF\xFE"
+                   "1\0"
+                   "0\0"
+                   "\xE4\0",
+                   8)},
+      {"primes file saved as UTF-16",
+       "\xFF\xFE"
+       "2\0",
+       "1\n10", "3\n", 1,
+       "Fehler: primzahlen.dat ist in UTF-16 gespeichert; bitte im Editor als ANSI oder UTF-8 "
+       "speichern. Es wurde nichts veraendert.",
+       "\xFF\xFE"
+       "2\0",
+       "1\n10"},
+      {"Ctrl-Z at the end of both files", ten + "\x1A", "10\r\n4000000\x1A", "12\n", 0,
+       "Hinweis: Strg-Z (0x1A) am Ende von primzahlen.dat entfernt.\nHinweis: Strg-Z (0x1A) am "
+       "Ende von config.dat entfernt.\n",
+       primes_text(12), native("12\n4000000")},
+      {"Ctrl-Z inside the list", "2\n3\n\x1A\n5\n7\n", "4\n4000000", "6\n", 1,
+       "Fehler in primzahlen.dat, Zeile 3: \"?\" ist keine Zahl", "2\n3\n\x1A\n5\n7\n",
+       "4\n4000000"},
+      {"lone CRs: a fault is named at its line", "2\r3\r5\r9\r11\r", "5\n4000000", "6\n", 1,
+       "Fehler in primzahlen.dat, Zeile 4: 9 ist keine Primzahl, erwartet wurde 7",
+       "2\r3\r5\r9\r11\r", "5\n4000000"},
+      {"lone CRs: a list read and continued", "2\r3\r5\r7\r", "4\n4000000", "6\n", 0, "(Stand: 4)",
+       "2\r3\r5\r7\r\n" + native("11\n13\n"), native("6\n4000000")},
+      {"the line end torn between CR and LF",
+       "2\r\n3\r\n5\r\n7\r\n11\r\n13\r\n17\r\n19\r\n23\r\n29\r\n31\r", "11\n4000000", "12\n", 0,
+       "(Stand: 11)",
+       "2\r\n3\r\n5\r\n7\r\n11\r\n13\r\n17\r\n19\r\n23\r\n29\r\n31\r\n" + native("37\n"),
+       native("12\n4000000")},
+      // Planted faults the table must catch: a too-loose check of the first entries, and a
+      // torn last line holding the next prime (cut, and written again whole).
+      {"4 counted where 5 is due", "2\n3\n4\n7\n11\n", "5\n4000000", "6\n", 1,
+       "Fehler in primzahlen.dat, Zeile 3: 4 ist keine Primzahl, erwartet wurde 5",
+       "2\n3\n4\n7\n11\n", "5\n4000000"},
+      {"a torn last line that is the next prime", ten + "31", "10\n4000000", "12\n", 0,
+       "Hinweis: 0 Primzahlen eines abgebrochenen Laufs aus primzahlen.dat uebernommen; 2 Bytes "
+       "am Ende von primzahlen.dat abgeschnitten.\n",
+       primes_text(12), native("12\n4000000")},
+      {"a missing list beside a count file naming primes", std::nullopt, "1000\n203280221", "60\n",
+       1,
+       "Fehler: primzahlen.dat fehlt, aber config.dat nennt 1000 Primzahlen; wurde die Liste "
+       "verschoben, sie zurueckholen, fuer einen Neuanfang config.dat loeschen. Es wurde nichts "
+       "veraendert.\n",
+       "", "1000\n203280221"},
   };
 }
 
 TEST(Recovery, EachDamagedStateEndsSoundly) {
   for (const DamagedState& state : damaged_states()) {
     ScratchDirectory dir;
-    write_file("primzahlen.dat", state.primes);
+    if (state.primes) write_file("primzahlen.dat", *state.primes);
     if (state.count) write_file("config.dat", *state.count);
     ProcessResult run = run_zorvek(dir.path(), state.answer);
     EXPECT_EQ(run.exit_status, state.exit_status) << state.name << "\n" << run.errors;
     const std::string& told = state.exit_status == 0 ? run.output : run.errors;
     EXPECT_NE(told.find(native(state.said)), std::string::npos) << state.name << ":\n" << told;
     EXPECT_EQ(read_file("primzahlen.dat"), state.primes_after) << state.name;
+    EXPECT_EQ(file_exists("primzahlen.dat"), state.primes || !state.primes_after.empty())
+        << state.name;
     if (state.count_after) {
       EXPECT_EQ(read_file("config.dat"), *state.count_after) << state.name;
     } else {
@@ -437,13 +509,6 @@ TEST(Recovery, EveryRefusalComesBeforeAnyWorkAndChangesNothing) {
                 "Fehler: config.dat hat 2 Namen (harte Verweise); ersetzt wuerde nur dieser, die "
                 "anderen behielten den alten Stand. Bitte statt eines harten einen symbolischen "
                 "Verweis anlegen; primzahlen.dat und config.dat bleiben unveraendert.\n"},
-           Case{"a missing list beside a count file naming 1000",
-                "rm primzahlen.dat && printf "
-                "'1000\\n203280221' >config.dat",
-                "", false, false,
-                "Fehler: primzahlen.dat fehlt, aber config.dat nennt 1000 Primzahlen; wurde die "
-                "Liste verschoben, sie zurueckholen, fuer einen Neuanfang config.dat loeschen. Es "
-                "wurde nichts veraendert.\n"},
        }) {
     if (c.needs_superuser && !superuser()) {
       std::cout << "skipped (needs the superuser): " << c.name << "\n";
