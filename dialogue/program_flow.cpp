@@ -49,12 +49,12 @@ void print_run_texts(std::ostream& console) {
 Status ask(std::ostream& console, std::uint32_t prime_count, bool repaired,
            std::uint32_t& target_count) {
   Status answered = ask_target_count(std::cin, console, std::cerr, prime_count, target_count);
-  if (answered.ok() || !repaired) return answered;
+  if (answered.ok()) return answered;
   // The repairs told above stand; nothing else was changed.
-  std::string message = answered.message();
-  message.replace(message.find("; "), std::string::npos,
-                  "; es wird nichts berechnet, die Dateien bleiben, wie oben gemeldet.");
-  return answered.told(message);
+  return answered.told(answered.message() +
+                       (repaired ? "; es wird nichts berechnet, die Dateien bleiben, wie oben "
+                                   "gemeldet."
+                                 : "; primzahlen.dat und config.dat bleiben unveraendert."));
 }
 
 int run_phases() {

@@ -44,16 +44,11 @@ Status ask_target_count(std::istream& input, std::ostream& console, std::ostream
   for (;;) {
     switch (read_answer_line(input, line)) {
       case LineRead::kEnd:
-        return Status::failure(
-            Code::kNoAnswer,
-            "Fehler: die Eingabe endete ohne gueltige Zahl; primzahlen.dat und config.dat bleiben "
-            "unveraendert.");
+        return Status::failure(Code::kNoAnswer, "Fehler: die Eingabe endete ohne gueltige Zahl");
       case LineRead::kTooLong:
-        return Status::failure(
-            Code::kNoAnswer,
-            "Fehler: die Eingabezeile ist laenger als " + std::to_string(kLongestAnswerLine) +
-                " Zeichen, das ist keine Antwort; primzahlen.dat und config.dat bleiben "
-                "unveraendert.");
+        return Status::failure(Code::kNoAnswer, "Fehler: die Eingabezeile ist laenger als " +
+                                                    std::to_string(kLongestAnswerLine) +
+                                                    " Zeichen, das ist keine Antwort");
       case LineRead::kLine:
         break;
     }

@@ -204,6 +204,10 @@ std::vector<DamagedState> damaged_states() {
       {"4 counted where 5 is due", "2\n3\n4\n7\n11\n", "5\n4000000", "6\n", 1,
        "Fehler in primzahlen.dat, Zeile 3: 4 ist keine Primzahl, erwartet wurde 5",
        "2\n3\n4\n7\n11\n", "5\n4000000"},
+      {"no answer after a repair", ten + "3", "10\n4000000", "", 1,
+       "Fehler: die Eingabe endete ohne gueltige Zahl; es wird nichts berechnet, die Dateien "
+       "bleiben, wie oben gemeldet.\n",
+       ten, "10\n4000000"},
       {"a torn last line that is the next prime", ten + "31", "10\n4000000", "12\n", 0,
        "Hinweis: 0 Primzahlen eines abgebrochenen Laufs aus primzahlen.dat uebernommen; 2 Bytes "
        "am Ende von primzahlen.dat abgeschnitten.\n",
@@ -331,7 +335,10 @@ TEST(Recovery, SecondRunAtOnceIsTurnedAway) {
   ZorvekRun first = start_waiting_run(dir.path());
   ProcessResult second = run_zorvek(dir.path(), "10\n");
   EXPECT_EQ(second.exit_status, 1);
-  EXPECT_NE(second.errors.find("ein anderer Lauf"), std::string::npos) << second.errors;
+  // The directory's lock, not the primes file's: it also guards the making of the files.
+  EXPECT_EQ(second.errors,
+            native("Fehler: ein anderer Lauf benutzt gerade primzahlen.dat und config.dat in "
+                   "diesem Verzeichnis; bitte warten, bis er beendet ist.\n"));
   EXPECT_EQ(read_file("primzahlen.dat"), primes_text(4));
   EXPECT_EQ(read_file("config.dat"), native("4\n4000000"));
 
