@@ -3,6 +3,7 @@
 #include <cwctype>
 
 #include "platform/files.h"
+#include "platform/text_windows.h"
 
 namespace zorvek {
 namespace {
@@ -51,11 +52,8 @@ Status file_error(std::string_view action, std::string_view name, DWORD error) {
 
 HANDLE handle_of(const File& file) { return reinterpret_cast<HANDLE>(file.handle); }
 
-std::wstring wide(const char* path) {
-  std::wstring result;
-  for (const char* c = path; *c != '\0'; ++c) result += static_cast<wchar_t>(*c);
-  return result;
-}
+// The program's paths are UTF-8.
+std::wstring wide(const char* path) { return utf16_from_utf8(path); }
 
 Status not_a_regular_file(const char* path, const char* kind) {
   return failure(std::string("Fehler: ") + path + " ist " + kind +
@@ -270,9 +268,12 @@ Status lock_file_for_run(const char* path, const char* held_message) {
 }
 
 std::string current_directory() {
-  char directory[MAX_PATH];
-  DWORD length = ::GetCurrentDirectoryA(MAX_PATH, directory);
-  return length > 0 && length < MAX_PATH ? std::string(directory, length) : "?";
+  // In UTF-16, so that no character of the name is lost to a code page.
+  std::wstring directory(::GetCurrentDirectoryW(0, nullptr), L'\0');
+  DWORD length = ::GetCurrentDirectoryW(static_cast<DWORD>(directory.size()), directory.data());
+  if (length == 0 || length >= directory.size()) return "?";
+  directory.resize(length);
+  return utf8_from_utf16(directory);
 }
 
 Status missing_file_error(std::string_view action, std::string_view name) {
