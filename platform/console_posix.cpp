@@ -10,6 +10,9 @@
 
 namespace zorvek {
 
+// A terminal takes the bytes in its own character set, which console_uses_utf8 reads.
+void prepare_console() {}
+
 bool console_uses_utf8() {
   if (!output_is_terminal()) return false;
   // Only the character set is wanted; the rest of the program keeps the "C" locale.
@@ -37,5 +40,8 @@ void write_to_terminal(std::string_view text) {
     text.remove_prefix(static_cast<std::size_t>(written));
   }
 }
+
+// A terminal window outlives the program on these systems.
+void wait_before_console_closes() {}
 
 }  // namespace zorvek
