@@ -2,6 +2,7 @@
 
 #include <iostream>
 #include <new>
+#include <string_view>
 
 #include "platform/console.h"
 #include "platform/console_buffer_windows.h"
