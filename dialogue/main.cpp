@@ -1,6 +1,7 @@
 #include <cstdlib>
 
 #include "dialogue/program_flow.h"
+#include "platform/console.h"
 #include "platform/process.h"
 
 int main() {
@@ -11,8 +12,11 @@ int main() {
     zorvek::write_error_line(
         "Fehler: nicht genug Speicher, um zu starten; primzahlen.dat und config.dat bleiben "
         "unveraendert.");
+    zorvek::wait_before_console_closes();
     return 1;
   }
   std::free(headroom);
-  return zorvek::run_program();
+  const int exit_status = zorvek::run_program();
+  zorvek::wait_before_console_closes();
+  return exit_status;
 }

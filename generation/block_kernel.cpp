@@ -72,12 +72,15 @@ void decide_block(Kernel kernel, std::uint64_t first, std::uint64_t last,
       new std::uint32_t[kCandidateRoom / 32 + 1]);
 #endif
 
+  // Where thread_local is emulated (MinGW), each use of it is a call: the
+  // buffer is named once, not once per candidate.
+  std::uint32_t* const room = candidates.get();
   std::size_t count = 0;
   for (std::uint64_t base = first - first % 30; base <= last; base += 30) {
     for (std::uint32_t offset : kWheel) {
       std::uint64_t candidate = base + offset;
       if (candidate >= first && candidate <= last) {
-        candidates[count++] = static_cast<std::uint32_t>(candidate);
+        room[count++] = static_cast<std::uint32_t>(candidate);
       }
     }
   }

@@ -5,9 +5,10 @@
 
 namespace zorvek {
 
-// Whether standard output is a terminal (a console on Windows) that shows
-// UTF-8: a UTF-8 locale, or the console's output code page 65001. Elsewhere,
-// and when output goes to a file or pipe, the frame's single bytes are right.
+// Whether the program's texts on standard output may hold UTF-8: a terminal
+// with a UTF-8 locale, or a Windows console (which gets every text as UTF-16,
+// write_standard). Elsewhere, and when output goes to a file or pipe, the
+// frame's single bytes are right.
 bool console_uses_utf8();
 
 // Whether standard output is a terminal (a console on Windows), not a file or
@@ -22,7 +23,20 @@ bool output_in_foreground();
 std::size_t terminal_width();
 
 // Writes text to standard output at once, past the C++ streams' buffers
-// (flush them first); a failure is ignored, as the text is only a courtesy.
+// (flush them first); to a Windows console as UTF-16, as write_standard
+// does. A failure is ignored, as the text is only a courtesy.
 void write_to_terminal(std::string_view text);
+
+// Call when the dialogue has ended, however it ended. On Windows, when the
+// console was made for this process alone (zorvek.exe started from Explorer:
+// its window vanishes with the process) and the dialogue ran on it, writes
+// "Zum Beenden die Eingabetaste druecken." to the console and waits for Enter
+// there, so that the last lines, an error message too, can be read. Started
+// from a console program (cmd, PowerShell), or with standard input or output a
+// pipe or a file, it returns at once. The environment variable
+// ZORVEK_WAIT_FOR_ENTER set to 1 or 0 makes the choice instead (for tests:
+// a process started from a shell never has a console of its own). Elsewhere
+// it returns at once.
+void wait_before_console_closes();
 
 }  // namespace zorvek

@@ -10,8 +10,9 @@ namespace zorvek {
 
 // A stream buffer that writes to standard output or error through
 // write_standard, so that a failed write is not lost: the first failure is
-// kept (and the stream it serves goes bad). Put in place of std::cout's and
-// std::cerr's buffers for the run.
+// kept (and the stream it serves goes bad). A UTF-8 character cut by a full
+// buffer waits for its other bytes. Allocates nothing. Put in place of
+// std::cout's and std::cerr's buffers for the run.
 class ConsoleBuffer : public std::streambuf {
  public:
   explicit ConsoleBuffer(StandardStream stream);
@@ -27,7 +28,8 @@ class ConsoleBuffer : public std::streambuf {
   int sync() override;
 
  private:
-  bool write_pending();
+  // Writes what is held; all, or all but a UTF-8 character still cut short.
+  bool write_pending(bool all);
 
   StandardStream stream_;
   std::array<char, 4096> buffer_;

@@ -38,4 +38,7 @@ void write_to_terminal(std::string_view text) {
   }
 }
 
+// A terminal window outlives the program on these systems.
+void wait_before_console_closes() {}
+
 }  // namespace zorvek

@@ -4,6 +4,7 @@
 #include <initializer_list>
 
 #include "platform/fault_injection_system.h"
+#include "platform/text_windows.h"
 #include "platform/windows_errors.h"
 
 namespace zorvek {
@@ -50,7 +51,7 @@ void lose_unflushed(std::intptr_t handle, const char* path, std::uint64_t flushe
   HANDLE file = reinterpret_cast<HANDLE>(handle);
   const bool own = handle == -1;
   if (own) {
-    file = ::CreateFileW(windows::wide(path).c_str(), GENERIC_WRITE,
+    file = ::CreateFileW(utf16_from_utf8(path).c_str(), GENERIC_WRITE,
                          FILE_SHARE_READ | FILE_SHARE_WRITE | FILE_SHARE_DELETE, nullptr,
                          OPEN_EXISTING, FILE_ATTRIBUTE_NORMAL, nullptr);
     if (file == INVALID_HANDLE_VALUE) return;

@@ -4,6 +4,7 @@
 
 #include "platform/files.h"
 #include "platform/files_shared.h"
+#include "platform/text_windows.h"
 #include "platform/windows_calls.h"
 #include "platform/windows_errors.h"
 
@@ -51,8 +52,8 @@ Status make_scratch_file(const std::string& path, DWORD flags, std::string& scra
                          HANDLE& handle) {
   for (int attempt = 0;; ++attempt) {
     scratch = scratch_name(path, ::GetCurrentProcessId(), attempt);
-    handle = windows::create_file(windows::wide(scratch).c_str(), scratch.c_str(), GENERIC_WRITE, 0,
-                                  CREATE_NEW, FILE_ATTRIBUTE_NORMAL | flags);
+    handle = windows::create_file(utf16_from_utf8(scratch).c_str(), scratch.c_str(), GENERIC_WRITE,
+                                  0, CREATE_NEW, FILE_ATTRIBUTE_NORMAL | flags);
     if (handle != INVALID_HANDLE_VALUE) return {};
     const DWORD error = ::GetLastError();
     // Left by an earlier process that had the same number: not ours to touch.
@@ -85,7 +86,7 @@ Status close_system_handle(std::intptr_t handle, const std::string& path) {
 }
 
 Status open_file(const std::string& path, OpenMode mode, File& file) {
-  const std::wstring name = windows::wide(path);
+  const std::wstring name = utf16_from_utf8(path);
   const DWORD attributes = ::GetFileAttributesW(name.c_str());
   if (attributes != INVALID_FILE_ATTRIBUTES && (attributes & FILE_ATTRIBUTE_DIRECTORY)) {
     return Status::system(Code::kIsDirectory, Operation::kOpen, path);
@@ -177,7 +178,7 @@ Status name_count(const File& file, std::uint32_t& names) {
 }
 
 Status real_path(const File& file, std::string& path) {
-  const DWORD attributes = ::GetFileAttributesW(windows::wide(file.path()).c_str());
+  const DWORD attributes = ::GetFileAttributesW(utf16_from_utf8(file.path()).c_str());
   if (attributes == INVALID_FILE_ATTRIBUTES || !(attributes & FILE_ATTRIBUTE_REPARSE_POINT)) {
     path = file.path();
     return {};
@@ -193,7 +194,7 @@ Status real_path(const File& file, std::string& path) {
   if (resolved.starts_with(L"\\\\?\\") && !resolved.starts_with(L"\\\\?\\UNC\\")) {
     resolved.erase(0, 4);
   }
-  path = windows::utf8(resolved);
+  path = utf8_from_utf16(resolved);
   return {};
 }
 
@@ -207,9 +208,9 @@ Status replace_file(const std::string& path, std::string_view content) {
     status = windows::error(Operation::kFlush, path, ::GetLastError());
   }
   windows::close_handle(handle);
-  const std::wstring scratch_name = windows::wide(scratch);
+  const std::wstring scratch_name = utf16_from_utf8(scratch);
   // One step, and only once it has reached the disk (rename cannot replace a file here).
-  if (status.ok() && !windows::move_file(scratch_name.c_str(), windows::wide(path).c_str(),
+  if (status.ok() && !windows::move_file(scratch_name.c_str(), utf16_from_utf8(path).c_str(),
                                          scratch.c_str(), path.c_str())) {
     status = windows::error(Operation::kReplace, path, ::GetLastError());
   }
@@ -225,7 +226,7 @@ Status check_replaceable(const std::string& path) {
     return status;
   }
   windows::close_handle(handle);
-  const std::wstring name = windows::wide(path);
+  const std::wstring name = utf16_from_utf8(path);
   const DWORD attributes = ::GetFileAttributesW(name.c_str());
   if (attributes == INVALID_FILE_ATTRIBUTES) return {};  // nothing there to replace
   if (attributes & FILE_ATTRIBUTE_READONLY) {
@@ -262,7 +263,7 @@ std::string current_directory() {
   const DWORD length = ::GetCurrentDirectoryW(32768, directory.data());
   if (length == 0 || length >= 32768) return "?";
   directory.resize(length);
-  return windows::utf8(directory);
+  return utf8_from_utf16(directory);
 }
 
 }  // namespace zorvek

@@ -1,5 +1,6 @@
 #include <windows.h>
 
+#include "platform/console_text_windows.h"
 #include "platform/standard_streams.h"
 #include "platform/windows_calls.h"
 #include "platform/windows_errors.h"
@@ -28,6 +29,16 @@ Status write_all(HANDLE handle, bool output, std::string_view bytes) {
 Status write_standard(StandardStream stream, std::string_view bytes) {
   const bool output = stream == StandardStream::kOutput;
   HANDLE handle = ::GetStdHandle(output ? STD_OUTPUT_HANDLE : STD_ERROR_HANDLE);
+  // A console gets the text as UTF-16, which reads right on any code page.
+  DWORD mode = 0;
+  if (::GetConsoleMode(handle, &mode)) {
+    if (windows::fails(Call::kConsole) || !write_to_console(handle, bytes, true)) {
+      const DWORD error = ::GetLastError();
+      return windows::error(Operation::kWrite, output ? "stdout" : "stderr",
+                            error != 0 ? error : ERROR_WRITE_FAULT);
+    }
+    return {};
+  }
   // Each line end as text mode writes it, CR LF, a piece at a time in a
   // buffer of fixed size: writing must not need memory that may have run out.
   char piece[4096];

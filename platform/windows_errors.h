@@ -58,25 +58,4 @@ inline Status error(Operation operation, const std::string& path, DWORD error) {
   return Status::system(code_of(error), operation, path, static_cast<long>(error));
 }
 
-// A path in UTF-8 as Windows takes it, in UTF-16; and back.
-inline std::wstring wide(const std::string& text) {
-  if (text.empty()) return {};
-  const int length =
-      ::MultiByteToWideChar(CP_UTF8, 0, text.data(), static_cast<int>(text.size()), nullptr, 0);
-  std::wstring result(static_cast<std::size_t>(length), L'\0');
-  ::MultiByteToWideChar(CP_UTF8, 0, text.data(), static_cast<int>(text.size()), result.data(),
-                        length);
-  return result;
-}
-
-inline std::string utf8(const std::wstring& text) {
-  if (text.empty()) return {};
-  const int length = ::WideCharToMultiByte(CP_UTF8, 0, text.data(), static_cast<int>(text.size()),
-                                           nullptr, 0, nullptr, nullptr);
-  std::string result(static_cast<std::size_t>(length), '\0');
-  ::WideCharToMultiByte(CP_UTF8, 0, text.data(), static_cast<int>(text.size()), result.data(),
-                        length, nullptr, nullptr);
-  return result;
-}
-
 }  // namespace zorvek::windows

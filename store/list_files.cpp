@@ -238,6 +238,13 @@ Status open_list_files(ListFiles& files) {
     }
     if (Status status = read_count_file(files); !status.ok()) return status;
 
+    // Before anything is made or read on: the count file can be replaced where it lives.
+    if (Status status = check_replaceable(files.count_path); !status.ok()) {
+      return status.told("Fehler: im Verzeichnis " + count_directory(files) + " kann " +
+                         kCountFile + " nicht geschrieben werden (" + reason_text(status) +
+                         "); es wird nichts berechnet, " + kPrimesFile + " und " + kCountFile +
+                         " bleiben unveraendert.");
+    }
     bool blank = primes_missing;
     if (!primes_missing) {
       if (Status status = is_blank(files, blank); !status.ok()) return status;
@@ -258,12 +265,6 @@ Status open_list_files(ListFiles& files) {
       return create_first_files(files, primes_missing);
     }
 
-    if (Status status = check_replaceable(files.count_path); !status.ok()) {
-      return status.told("Fehler: im Verzeichnis " + count_directory(files) + " kann " +
-                         kCountFile + " nicht geschrieben werden (" + reason_text(status) +
-                         "); es wird nichts berechnet, " + kPrimesFile + " und " + kCountFile +
-                         " bleiben unveraendert.");
-    }
     if (!files.count.missing) {
       if (Status status = decode_count_file(files.count); !status.ok()) return status;
       if (Status status = parse_count_file(files.count); !status.ok()) return status;

@@ -11,6 +11,7 @@
 
 #include "platform/chunks_ahead.h"
 #include "platform/files.h"
+#include "platform/utf8.h"
 #include "platform/worker.h"
 #include "tests/test_support.h"
 
@@ -108,6 +109,20 @@ TEST(Platform, OnlyRegularFilesOpen) {
   }
   write_file("taken.dat", "");
   EXPECT_FALSE(open_file("taken.dat", OpenMode::kCreate, file).ok());
+}
+
+TEST(Utf8, WholeLengthKeepsBackOnlyACutCharacter) {
+  struct Case {
+    std::string_view text;
+    std::size_t whole;
+  };
+  for (Case c : {Case{"", 0}, Case{"abc", 3}, Case{"a\xC3\x9C", 3}, Case{"a\xC3", 1},
+                 Case{"a\xE2\x95\x94", 4}, Case{"a\xE2\x95", 1}, Case{"a\xE2", 1},
+                 Case{"a\xF0\x9F\x98\x80", 5}, Case{"a\xF0\x9F\x98", 1}, Case{"a\xF0", 1},
+                 // Continuation bytes without a start, and bytes that start nothing: whole.
+                 Case{"a\x80\x80\x80\x80", 5}, Case{"a\xFF", 2}}) {
+    EXPECT_EQ(whole_utf8_length(c.text), c.whole) << ::testing::PrintToString(std::string(c.text));
+  }
 }
 
 TEST(Worker, CarriesRunningOutOfMemoryBackAndJoinsOnEveryPath) {

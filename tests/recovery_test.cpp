@@ -503,6 +503,12 @@ TEST(Recovery, EveryRefusalComesBeforeAnyWorkAndChangesNothing) {
                 "Fehler: im Verzeichnis {dir} kann config.dat nicht geschrieben werden (Zugriff "
                 "verweigert); es wird nichts berechnet, primzahlen.dat und config.dat bleiben "
                 "unveraendert.\n"},
+           Case{"immutable count file on a first run",
+                "rm primzahlen.dat && printf '0\\n4000000' >config.dat && chattr +i config.dat",
+                "chattr -i config.dat", true, false,
+                "Fehler: im Verzeichnis {dir} kann config.dat nicht geschrieben werden (Zugriff "
+                "verweigert); es wird nichts berechnet, primzahlen.dat und config.dat bleiben "
+                "unveraendert.\n"},
            Case{"read-only files", "chmod 0444 primzahlen.dat config.dat", "", false, true,
                 "Fehler beim Oeffnen von primzahlen.dat: Zugriff verweigert; primzahlen.dat und "
                 "config.dat bleiben unveraendert.\n"},
