@@ -1,6 +1,6 @@
 // The floor of a generation run on Windows: writes an existing primes file
-// again, one WriteFile per line, through a handle opened as the program opens
-// the primes file to append to it.
+// again, one WriteFile per line at the end of the file, through a handle
+// opened as the program opens its primes file (to read, append and cut).
 // Usage: rewrite_floor SOURCE TARGET (TARGET is replaced)
 #include <windows.h>
 
@@ -20,10 +20,10 @@ int main(int argc, char** argv) {
   const std::string text = buffer.str();
 
   ::DeleteFileA(argv[2]);
-  // The rights, sharing and disposition of the program's appending handle.
-  HANDLE file = ::CreateFileA(argv[2], FILE_APPEND_DATA | FILE_READ_ATTRIBUTES | SYNCHRONIZE,
+  // The rights and sharing of the program's handle to its primes file.
+  HANDLE file = ::CreateFileA(argv[2], GENERIC_READ | GENERIC_WRITE,
                               FILE_SHARE_READ | FILE_SHARE_WRITE | FILE_SHARE_DELETE, nullptr,
-                              OPEN_ALWAYS, FILE_ATTRIBUTE_NORMAL, nullptr);
+                              CREATE_NEW, FILE_ATTRIBUTE_NORMAL, nullptr);
   if (file == INVALID_HANDLE_VALUE) {
     std::fprintf(stderr, "%s: error %lu\n", argv[2], ::GetLastError());
     return 1;
@@ -33,8 +33,12 @@ int main(int argc, char** argv) {
     std::size_t end = text.find('\n', start);
     end = end == std::string::npos ? text.size() : end + 1;
     DWORD written = 0;
+    // As the program writes: at the end of the file, whatever the handle's position.
+    OVERLAPPED at_end{};
+    at_end.Offset = 0xFFFFFFFF;
+    at_end.OffsetHigh = 0xFFFFFFFF;
     if (!::WriteFile(file, text.data() + start, static_cast<DWORD>(end - start), &written,
-                     nullptr) ||
+                     &at_end) ||
         written != end - start) {
       std::fprintf(stderr, "%s: error %lu\n", argv[2], ::GetLastError());
       return 1;
