@@ -1,7 +1,8 @@
 // The line parsers of the import, each forced, on the text of the first
 // 4,000,000 primes in memory and on that of the last primes below 2^32, all
-// of 10 digits (LF and CR LF line ends), and the whole import of the first
-// file with its proof. Run by run_benchmarks.sh.
+// of 10 digits (LF and CR LF line ends; whole, in pieces, and from the
+// cache), and the whole import of the first file with its proof. Run by
+// run_benchmarks.sh.
 #include <benchmark/benchmark.h>
 
 #include <cstdio>
@@ -97,6 +98,35 @@ void BM_TakeTenDigitLines(benchmark::State& state, LineParser parser, const char
   take_all(state, parser, text, 10 + std::char_traits<char>::length(line_end), out);
 }
 
+// The same text a piece of 256 KiB at a time into 65,536 values, as an
+// import with bounded buffers parses it; and its first piece over and over,
+// read from the cache.
+void BM_TakeTenDigitPieces(benchmark::State& state, LineParser parser, bool first_only) {
+  if (!line_parser_supported(parser)) {
+    state.SkipWithError("not supported on this processor");
+    return;
+  }
+  static const std::string text = lines_of(last_primes(), "\n");
+  constexpr std::size_t kPiece = 1 << 18;
+  std::vector<std::uint32_t> out(65536);
+  std::int64_t bytes = 0;
+  for (auto _ : state) {
+    std::uint32_t last = 0;
+    std::size_t at = 0;
+    while (at < (first_only ? kPiece : text.size())) {
+      const std::size_t piece = std::min(kPiece, text.size() - at);
+      LinesTaken taken =
+          take_number_lines(parser, text.data() + at, piece, last, out.data(), out.size());
+      benchmark::DoNotOptimize(out.data());
+      if (taken.count == 0) break;
+      at += taken.bytes;
+    }
+    bytes += static_cast<std::int64_t>(at);
+    if (!first_only && at + 32 < text.size()) state.SkipWithError("stopped early");
+  }
+  state.SetBytesProcessed(bytes);
+}
+
 void BM_ImportPrimes(benchmark::State& state, LineParser parser, bool prove_in_parallel) {
   if (!line_parser_supported(parser)) {
     state.SkipWithError("not supported on this processor");
@@ -140,6 +170,14 @@ BENCHMARK_CAPTURE(BM_TakeTenDigitLines, plain_crlf, LineParser::kPlain, "\r\n")
     ->Unit(benchmark::kMillisecond);
 BENCHMARK_CAPTURE(BM_TakeTenDigitLines, avx512_crlf, LineParser::kAvx512, "\r\n")
     ->Unit(benchmark::kMillisecond);
+BENCHMARK_CAPTURE(BM_TakeTenDigitPieces, plain_lf, LineParser::kPlain, false)
+    ->Unit(benchmark::kMillisecond);
+BENCHMARK_CAPTURE(BM_TakeTenDigitPieces, avx512_lf, LineParser::kAvx512, false)
+    ->Unit(benchmark::kMillisecond);
+BENCHMARK_CAPTURE(BM_TakeTenDigitPieces, plain_lf_cached, LineParser::kPlain, true)
+    ->Unit(benchmark::kMicrosecond);
+BENCHMARK_CAPTURE(BM_TakeTenDigitPieces, avx512_lf_cached, LineParser::kAvx512, true)
+    ->Unit(benchmark::kMicrosecond);
 // The whole import, every entry proven: while reading on a second thread, or after it.
 BENCHMARK_CAPTURE(BM_ImportPrimes, plain, LineParser::kPlain, true)
     ->Unit(benchmark::kMillisecond)
