@@ -41,16 +41,24 @@ constexpr std::uint8_t keep_all_but(std::uint64_t n) {
 // The primes up to 65521, found while compiling: every composite below 2^32
 // has a factor among them.
 inline constexpr auto kPrimesBelow65536 = [] {
-  std::array<std::uint32_t, 6542> primes{};
-  std::array<bool, 65536> composite{};
-  std::size_t count = 0;
-  for (std::uint32_t n = 2; n < composite.size(); ++n) {
-    if (composite[n]) continue;
-    primes[count++] = n;
-    for (std::uint32_t m = n * n; m < composite.size(); m += n) composite[m] = true;
+  // Odd integers only, a bit each: little enough work for any compiler's
+  // limit on what it computes while compiling.
+  std::array<std::uint64_t, 65536 / 128> composite{};
+  const auto is_composite = [&](std::uint32_t n) { return composite[n / 128] >> (n / 2 % 64) & 1; };
+  for (std::uint32_t n = 3; n * n < 65536; n += 2) {
+    if (is_composite(n)) continue;
+    for (std::uint32_t m = n * n; m < 65536; m += 2 * n) {
+      composite[m / 128] |= std::uint64_t{1} << (m / 2 % 64);
+    }
+  }
+  std::array<std::uint32_t, 6542> primes{2};
+  std::size_t count = 1;
+  for (std::uint32_t n = 3; n < 65536; n += 2) {
+    if (!is_composite(n)) primes[count++] = n;
   }
   return primes;
 }();
+static_assert(kPrimesBelow65536.back() == 65521);
 
 // The sieving primes, those after the pre-sieved ones, by class (p % 30) and
 // ascending within it: class c's are kSieving.primes[begin[c]] to
@@ -265,16 +273,6 @@ void add_striking_primes(PrimeSieve& sieve, std::uint64_t end) {
   }
 }
 
-void presieve(std::uint8_t* block, std::uint64_t first, std::size_t bytes) {
-  const PresievePattern* patterns = presieve_patterns().patterns;
-#if defined(__x86_64__)
-  if (active_sieve_kernel() == SieveKernel::kAvx512) {
-    return presieve_avx512(block, first, bytes, patterns, kPatternGroups.count);
-  }
-#endif
-  presieve_plain(block, first, bytes, patterns, kPatternGroups.count);
-}
-
 // The largest prime whose own bit the sieve clears: the pre-sieved ones by
 // their patterns, those below 210 by their first turn, which strikes p * 1.
 constexpr std::uint32_t kLastPrimeStruckItself = std::max<std::uint32_t>(kPresievedUpTo, 209);
@@ -307,9 +305,12 @@ void sieve_next_bytes(PrimeSieve& sieve, std::size_t bytes) {
   sieve.part_bytes = bytes;
   add_striking_primes(sieve, sieve.next_byte);
 
+  const SieveKernel kernel = active_sieve_kernel();
+  const PresievePattern* patterns = presieve_patterns().patterns;
   for (std::size_t block = 0; block < bytes; block += kBlockBytes) {
     const std::size_t block_end = std::min(block + kBlockBytes, bytes);
-    presieve(segment + block, first + block, block_end - block);
+    presieve(kernel, segment + block, first + block, block_end - block, patterns,
+             kPatternGroups.count);
     for (unsigned c = 0; c < 8; ++c) {
       SievingPrime* primes = sieve.sieving.data() + kSieving.begin[c];
       const std::size_t small = std::min(sieve.striking[c], kSieving.small_count[c]);

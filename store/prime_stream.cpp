@@ -102,15 +102,7 @@ std::size_t next_primes(PrimeStream& stream, std::uint32_t* out, std::size_t roo
         std::min((stream.sieve.part_bytes - stream.word_start) / 8, below_2_to_32);
     const std::uint8_t* sieve = stream.sieve.segment.data() + stream.word_start;
     const auto first = static_cast<std::uint32_t>(base);
-    PrimesTaken taken;
-#if defined(__x86_64__)
-    if (kernel == SieveKernel::kAvx512) {
-      taken = take_primes_avx512(sieve, words, first, out + count, room - count);
-    } else
-#endif
-    {
-      taken = take_primes_plain(sieve, words, first, out + count, room - count);
-    }
+    const PrimesTaken taken = take_primes(kernel, sieve, words, first, out + count, room - count);
     count += taken.primes;
     if (taken.words > 0) {
       // The last word taken becomes the current one, with nothing left in it.

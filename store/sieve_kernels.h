@@ -3,6 +3,8 @@
 #include <cstddef>
 #include <cstdint>
 
+#include "store/prime_sieve.h"
+
 namespace zorvek {
 
 // The kernels behind the sieve and the stream, one set per instruction set
@@ -18,10 +20,12 @@ struct PresievePattern {
   const std::uint8_t* bytes;  // period + kPatternPadding of them
 };
 
-// ANDs the patterns into the `bytes` bytes at block, which stand for the
+// With the given kernel: ANDs the patterns into the `bytes` bytes at block, which stand for the
 // sieve's bytes from `first` on. May AND them into up to kPatternPadding
 // bytes past those too, which must be writable: a pattern ANDed twice leaves
 // the same bytes.
+void presieve(SieveKernel kernel, std::uint8_t* block, std::uint64_t first, std::size_t bytes,
+              const PresievePattern* patterns, std::size_t count);
 void presieve_plain(std::uint8_t* block, std::uint64_t first, std::size_t bytes,
                     const PresievePattern* patterns, std::size_t count);
 #if defined(__x86_64__)
@@ -35,10 +39,12 @@ struct PrimesTaken {
   std::size_t primes = 0;
 };
 
-// Writes the integers of the set bits of the `words` 64-bit words at sieve
+// With the given kernel: writes the integers of the set bits of the `words` 64-bit words at sieve
 // (word k standing for the integers from base + 240 k on, as in
 // kWordBitValue) into out in ascending order, word by word while the next
 // word's primes fit into the room left. Requires base + 240 * words <= 2^32.
+PrimesTaken take_primes(SieveKernel kernel, const std::uint8_t* sieve, std::size_t words,
+                        std::uint32_t base, std::uint32_t* out, std::size_t room);
 PrimesTaken take_primes_plain(const std::uint8_t* sieve, std::size_t words, std::uint32_t base,
                               std::uint32_t* out, std::size_t room);
 #if defined(__x86_64__)

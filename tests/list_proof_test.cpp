@@ -7,6 +7,7 @@
 
 #include <algorithm>
 #include <bit>
+#include <cstdlib>
 #include <cstring>
 #include <string>
 #include <vector>
@@ -190,6 +191,23 @@ TEST_P(PrimeStreamTest, HandsOutEveryPrimeBelow2To32AndThenNone) {
   EXPECT_EQ(next_prime(stream), 0u);
   start_prime_stream(stream, UINT32_MAX);
   EXPECT_EQ(next_primes(stream, chunk.data(), 5), 0u);
+}
+
+TEST(PrimeSieve, EachProcessorModelGetsTheFastestKernelItHas) {
+  SieveKernel expected = SieveKernel::kPlain;
+#if defined(__x86_64__)
+  // The emulated models (qemu64, Nehalem, max) have no AVX-512; natively the processor decides.
+  const char* model = std::getenv("ZORVEK_CPU");
+  if (std::string(ZORVEK_RUNNER).empty() || model == nullptr) {
+    expected =
+        sieve_kernel_supported(SieveKernel::kAvx512) ? SieveKernel::kAvx512 : SieveKernel::kPlain;
+  } else if (std::string(model) != "qemu64" && std::string(model) != "Nehalem" &&
+             std::string(model) != "max") {
+    GTEST_SKIP() << "not run as a known processor model";
+  }
+#endif
+  EXPECT_EQ(fastest_sieve_kernel(), expected);
+  EXPECT_EQ(active_sieve_kernel(), expected);
 }
 
 const auto kSieveKernels = ::testing::Values(SieveKernel::kPlain, SieveKernel::kAvx512);
