@@ -122,8 +122,9 @@ void start_prime_stream(PrimeStream& stream, std::uint32_t after);
 std::uint32_t next_prime(PrimeStream& stream);
 
 // Writes the next up to `room` primes into out in ascending order, fewer only
-// when no prime is left below 2^32, and returns how many. The same primes as
-// that many calls of next_prime. Uses the active sieve kernel.
+// when no prime is left below 2^32, and returns how many; the entries after
+// them up to room may be overwritten. The same primes as that many calls of
+// next_prime. Uses the active sieve kernel.
 std::size_t next_primes(PrimeStream& stream, std::uint32_t* out, std::size_t room);
 
 }  // namespace zorvek

@@ -39,10 +39,11 @@ struct PrimesTaken {
   std::size_t primes = 0;
 };
 
-// With the given kernel: writes the integers of the set bits of the `words` 64-bit words at sieve
-// (word k standing for the integers from base + 240 k on, as in
-// kWordBitValue) into out in ascending order, word by word while the next
-// word's primes fit into the room left. Requires base + 240 * words <= 2^32.
+// With the given kernel: writes the integers of the set bits of the `words`
+// 64-bit words at sieve (word k standing for the integers from base + 240 k
+// on, as in kWordBitValue) into out in ascending order, word by word while
+// the next word's primes fit into the room left. May overwrite the entries
+// after them up to room. Requires base + 240 * words <= 2^32.
 PrimesTaken take_primes(SieveKernel kernel, const std::uint8_t* sieve, std::size_t words,
                         std::uint32_t base, std::uint32_t* out, std::size_t room);
 PrimesTaken take_primes_plain(const std::uint8_t* sieve, std::size_t words, std::uint32_t base,

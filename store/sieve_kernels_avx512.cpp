@@ -72,14 +72,15 @@ __attribute__((target("avx512f,avx512bw,avx512vbmi2,popcnt"))) PrimesTaken take_
     const std::uint8_t* sieve, std::size_t words, std::uint32_t base, std::uint32_t* out,
     std::size_t room) {
   const __m512i offsets = _mm512_load_si512(kWordBitOffset.offset);
+  const __m512i word_step = _mm512_set1_epi32(240);
+  __m512i first = _mm512_set1_epi32(static_cast<int>(base));
   PrimesTaken taken;
-  for (; taken.words < words; ++taken.words, base += 240) {
+  for (; taken.words < words; ++taken.words, first = _mm512_add_epi32(first, word_step)) {
     std::uint64_t bits;
     __builtin_memcpy(&bits, sieve + 8 * taken.words, sizeof bits);
     const auto primes = static_cast<std::size_t>(_mm_popcnt_u64(bits));
     if (primes > room - taken.primes) break;
     const __m512i packed = _mm512_maskz_compress_epi8(bits, offsets);
-    const __m512i first = _mm512_set1_epi32(static_cast<int>(base));
     std::uint32_t* to = out + taken.primes;
     const auto lanes = [](std::size_t n) {
       return static_cast<__mmask16>(n >= 16 ? 0xFFFF : (1u << n) - 1);

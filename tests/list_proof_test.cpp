@@ -13,6 +13,7 @@
 #include <vector>
 
 #include "store/prime_sieve.h"
+#include "store/sieve_kernels.h"
 #include "tests/test_support.h"
 
 namespace zorvek::testing {
@@ -122,14 +123,18 @@ TEST_P(PrimeStreamTest, HandsOutThePrimesAboveAnyStartAlikeOneByOneAndInChunks) 
     for (std::size_t chunk : {1, 7, 16, 17, 63, 64, 65, 1000, 65536}) {
       PrimeStream stream;
       start_prime_stream(stream, after);
-      std::vector<std::uint32_t> found(expected.size() + chunk, 0);
-      std::size_t count = 0;
-      while (count < expected.size()) {
-        const std::size_t room = std::min(chunk, expected.size() - count);
-        ASSERT_EQ(next_primes(stream, found.data() + count, room), room) << after;
-        count += room;
+      std::vector<std::uint32_t> found;
+      std::vector<std::uint32_t> buffer(chunk + 64);
+      while (found.size() < expected.size()) {
+        // Nothing is written past room.
+        const std::size_t room = std::min(chunk, expected.size() - found.size());
+        std::fill(buffer.begin(), buffer.end(), 1);
+        ASSERT_EQ(next_primes(stream, buffer.data(), room), room) << after;
+        ASSERT_EQ(std::count(buffer.begin() + room, buffer.end(), 1),
+                  static_cast<long>(buffer.size() - room))
+            << after;
+        found.insert(found.end(), buffer.begin(), buffer.begin() + room);
       }
-      found.resize(count);
       ASSERT_TRUE(found == expected) << after << " in chunks of " << chunk;
     }
     // A few primes take a part of 64 bytes, not a whole one.
@@ -138,6 +143,34 @@ TEST_P(PrimeStreamTest, HandsOutThePrimesAboveAnyStartAlikeOneByOneAndInChunks) 
     std::uint32_t primes[10];
     EXPECT_EQ(next_primes(few, primes, 10), 10u);
     EXPECT_EQ(few.sieve.part_bytes, 64u) << after;
+  }
+}
+
+TEST_P(PrimeStreamTest, KernelsTakeWholeWordsThatFitAndWriteNothingPastRoom) {
+  // Words as dense as the sieve never holds them (all 64 bits), empty ones,
+  // and one bit; integers up to 2^32 - 1.
+  const std::vector<std::uint64_t> words = {~0ull, 0, ~0ull, 1ull << 63, ~0ull, 0x8000000000000001};
+  std::vector<std::uint8_t> sieve(8 * words.size());
+  std::memcpy(sieve.data(), words.data(), sieve.size());
+  const std::uint32_t base = UINT32_MAX + 1ull - 240 * words.size();
+  std::vector<std::uint32_t> expected;
+  std::vector<std::size_t> after_word;  // primes up to the end of each word
+  for (std::size_t k = 0; k < words.size(); ++k) {
+    for (unsigned bit = 0; bit < 64; ++bit) {
+      if ((words[k] >> bit & 1) != 0) expected.push_back(base + 240 * k + kWordBitValue.value[bit]);
+    }
+    after_word.push_back(expected.size());
+  }
+  for (std::size_t room = 0; room <= expected.size() + 1; ++room) {
+    std::vector<std::uint32_t> out(room + 64, 1);
+    const PrimesTaken taken =
+        take_primes(GetParam(), sieve.data(), words.size(), base, out.data(), room);
+    const std::size_t whole =
+        std::upper_bound(after_word.begin(), after_word.end(), room) - after_word.begin();
+    ASSERT_EQ(taken.words, whole) << room;
+    ASSERT_EQ(taken.primes, whole == 0 ? 0 : after_word[whole - 1]) << room;
+    EXPECT_TRUE(std::equal(out.begin(), out.begin() + taken.primes, expected.begin())) << room;
+    EXPECT_EQ(std::count(out.begin() + room, out.end(), 1), 64) << room;
   }
 }
 
