@@ -1,7 +1,7 @@
 // The stream of next primes the proof of an import compares the list with:
 // every prime below 2^32 and the first 4,000,000, in chunks of 65,536 with
-// each kernel forced, and one at a time; and the sieve alone, its parts
-// counted, by part size.
+// each kernel forced, and one at a time; a stream of only ten primes; and the
+// sieve alone, its parts counted, by part size.
 #include <benchmark/benchmark.h>
 
 #include <bit>
@@ -51,6 +51,17 @@ void BM_NextPrime(benchmark::State& state, std::uint64_t primes) {
   state.SetItemsProcessed(state.iterations() * static_cast<std::int64_t>(primes));
 }
 
+// A stream that hands out only ten primes, from a start near 2^32.
+void BM_TenPrimes(benchmark::State& state) {
+  std::uint32_t primes[10];
+  for (auto _ : state) {
+    PrimeStream stream;
+    start_prime_stream(stream, 4000000000u);
+    for (std::uint32_t& prime : primes) prime = next_prime(stream);
+    benchmark::DoNotOptimize(primes);
+  }
+}
+
 // The sieve alone over the whole range, in parts of state.range(0) bytes, its primes counted.
 void BM_SieveOnly(benchmark::State& state, SieveKernel kernel) {
   if (!sieve_kernel_supported(kernel)) {
@@ -88,6 +99,7 @@ BENCHMARK_CAPTURE(BM_NextPrimes, avx512_below_2_to_32, SieveKernel::kAvx512, kPr
     ->Unit(benchmark::kMillisecond);
 BENCHMARK_CAPTURE(BM_NextPrime, first_4000000, 4000000)->Unit(benchmark::kMillisecond);
 BENCHMARK_CAPTURE(BM_NextPrime, below_2_to_32, kPrimesBelow2To32)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_TenPrimes)->Unit(benchmark::kMicrosecond);
 BENCHMARK_CAPTURE(BM_SieveOnly, plain, SieveKernel::kPlain)
     ->Arg(1 << 16)
     ->Arg(1 << 17)

@@ -245,6 +245,38 @@ constexpr Strike kStrikeLarge[8] = {&strike_large<1>,  &strike_large<7>,  &strik
                                     &strike_large<13>, &strike_large<17>, &strike_large<19>,
                                     &strike_large<23>, &strike_large<29>};
 
+// For each class R of the sieving primes and each multiplier residue r of a
+// turn (48 of 210, or 8 of 30, ascending), the strike's byte offset past
+// q * r and the byte that clears its bit.
+struct TurnStrikes {
+  std::uint8_t extra[48];
+  std::uint8_t keep[48];
+};
+template <std::size_t kCount>
+constexpr auto turn_strikes(const std::array<std::uint32_t, kCount>& residues) {
+  std::array<TurnStrikes, 8> table{};
+  for (unsigned c = 0; c < 8; ++c) {
+    for (std::size_t i = 0; i < kCount; ++i) {
+      table[c].extra[i] = static_cast<std::uint8_t>(kWheelResidue[c] * residues[i] / 30);
+      table[c].keep[i] = keep_all_but(kWheelResidue[c] * residues[i]);
+    }
+  }
+  return table;
+}
+inline constexpr auto kStrikes210 = turn_strikes(kResidue210);
+inline constexpr auto kStrikes30 = turn_strikes(std::to_array(kWheelResidue));
+
+// Strikes what lies from the sieve's first byte on of the turn of n
+// residues that begins at byte turn, for a prime 30q + R of strikes' class.
+void strike_turn_rest(PrimeSieve& sieve, std::uint64_t turn, std::uint64_t q,
+                      const std::uint32_t* residues, const TurnStrikes& strikes, std::size_t n) {
+  for (std::size_t i = n; i-- > 0;) {
+    const std::uint64_t byte = turn + q * residues[i] + strikes.extra[i];
+    if (byte < sieve.first_byte) break;  // and so are the residues below
+    sieve.segment[byte - sieve.first_byte] &= strikes.keep[i];
+  }
+}
+
 // Makes the primes whose first turn (the one that holds p^2, as the smaller
 // multiples are struck by smaller primes) begins before the byte end strike.
 // A turn that began before the sieve's first byte strikes its rest at once.
@@ -253,22 +285,24 @@ void add_striking_primes(PrimeSieve& sieve, std::uint64_t end) {
   for (unsigned c = 0; c < 8; ++c) {
     for (; kSieving.begin[c] + sieve.striking[c] < kSieving.begin[c + 1]; ++sieve.striking[c]) {
       const std::size_t index = kSieving.begin[c] + sieve.striking[c];
-      const std::uint64_t p = kSieving.primes[index];
+      const std::uint32_t p = kSieving.primes[index];
       const bool small = sieve.striking[c] < kSieving.small_count[c];
-      const std::uint64_t multipliers = small ? 210 : 30;
-      const std::uint64_t turn_bytes = multipliers / 30 * p;
-      std::uint64_t turn = p / multipliers * turn_bytes;
+      const std::uint32_t multipliers = small ? 210 : 30;
+      const std::uint32_t turn_bytes = multipliers / 30 * p;
+      std::uint64_t turn = std::uint64_t{p / multipliers} * turn_bytes;
       if (turn >= end) break;
       if (turn < first) {
-        turn = first / turn_bytes * turn_bytes;
-        for (std::uint64_t r = 1; r < multipliers; ++r) {
-          if (r % 2 == 0 || r % 3 == 0 || r % 5 == 0 || (small && r % 7 == 0)) continue;
-          const std::uint64_t byte = turn + p * r / 30;
-          if (byte >= first) sieve.segment[byte - first] &= keep_all_but(p * r);
+        // The sieve stays below 2^32 / 30 bytes: a division of 32 bits.
+        assert(first <= UINT32_MAX);
+        turn = std::uint64_t{static_cast<std::uint32_t>(first) / turn_bytes} * turn_bytes;
+        if (small) {
+          strike_turn_rest(sieve, turn, p / 30, kResidue210.data(), kStrikes210[c], 48);
+        } else {
+          strike_turn_rest(sieve, turn, p / 30, kWheelResidue, kStrikes30[c], 8);
         }
         turn += turn_bytes;
       }
-      sieve.sieving[index] = {static_cast<std::uint32_t>(p / 30), static_cast<std::uint32_t>(turn)};
+      sieve.sieving[index] = {p / 30, static_cast<std::uint32_t>(turn)};
     }
   }
 }
