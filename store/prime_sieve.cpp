@@ -317,8 +317,10 @@ void start_sieve_at(PrimeSieve& sieve, std::uint64_t byte) {
   sieve.first_byte = byte;
   sieve.next_byte = byte;
   sieve.part_bytes = 0;
-  // All the memory the sieve takes, at once.
-  sieve.segment.assign(kSieveLongestPartBytes + kSieveSpillBytes, 0xFF);
+  // Room for parts of a few KiB at first (a short stream takes no more),
+  // for the longest once a part needs it: two allocations at most.
+  constexpr std::size_t kShortParts = 4096;
+  sieve.segment.assign(std::max(sieve.segment.size(), kShortParts + kSieveSpillBytes), 0xFF);
   sieve.sieving.resize(kSievingPrimes);
   std::fill(std::begin(sieve.striking), std::end(sieve.striking), 0);
   add_striking_primes(sieve, byte);
@@ -328,6 +330,9 @@ void sieve_next_bytes(PrimeSieve& sieve, std::size_t bytes) {
   // What the last part's turns struck past it comes first; then room for
   // this part's (and for the patterns laid on up to a step past it).
   assert(bytes <= kSieveLongestPartBytes);
+  if (sieve.segment.size() < bytes + kSieveSpillBytes) {
+    sieve.segment.resize(kSieveLongestPartBytes + kSieveSpillBytes, 0xFF);
+  }
   std::uint8_t* segment = sieve.segment.data();
   if (sieve.part_bytes > 0) {
     std::memmove(segment, segment + sieve.part_bytes, kSieveSpillBytes);

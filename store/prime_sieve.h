@@ -30,8 +30,9 @@ struct SievingPrime {
 
 struct PrimeSieve {
   // The part sieved last (set bits are the primes), then kSieveSpillBytes
-  // that the turns begun in it struck past it; kSieveLongestPartBytes +
-  // kSieveSpillBytes in all.
+  // that the turns begun in it struck past it: 68 KiB while the parts are
+  // short, kSieveLongestPartBytes + kSieveSpillBytes (192 KiB) from the first
+  // longer one on.
   std::vector<std::uint8_t> segment;
   std::uint64_t first_byte = 0;  // byte of the whole sieve at segment[0]
   std::uint64_t next_byte = 0;   // the byte the next part begins with
