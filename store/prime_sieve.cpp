@@ -92,8 +92,7 @@ inline constexpr auto kPatternGroups = [] {
   struct Groups {
     std::size_t count;
     std::size_t period[32];
-    std::uint32_t first_prime[32];  // the group's primes follow each other
-    std::size_t primes[32];
+    std::size_t primes[32];  // how many: the groups take the primes in order
   } groups{};
   constexpr std::uint64_t kLongestPeriod = 20000;
   std::uint64_t product = kLongestPeriod + 1;
@@ -101,7 +100,7 @@ inline constexpr auto kPatternGroups = [] {
     if (p < 7) continue;
     if (p > kPresievedUpTo) break;
     if (product * p > kLongestPeriod) {
-      groups.first_prime[groups.count++] = p;
+      ++groups.count;
       product = 1;
     }
     product *= p;
@@ -360,7 +359,7 @@ void sieve_next_bytes(PrimeSieve& sieve, std::size_t bytes) {
 
   if (first <= kLastPrimeStruckItself / 30) {
     // 1 is no prime; the primes that struck their own bit are.
-    segment[0] &= 0xFE;
+    if (first == 0) segment[0] &= 0xFE;
     for (std::uint32_t p : kPrimesBelow65536) {
       if (p > kLastPrimeStruckItself) break;
       if (p >= 7 && p / 30 >= first && p / 30 < first + bytes) {
