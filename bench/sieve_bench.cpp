@@ -62,7 +62,8 @@ void BM_TenPrimes(benchmark::State& state) {
   }
 }
 
-// The sieve alone over the whole range, in parts of state.range(0) bytes, its primes counted.
+// The sieve alone over the whole range, in parts of state.range(0) bytes (at
+// most kSieveLongestPartBytes), its primes counted.
 void BM_SieveOnly(benchmark::State& state, SieveKernel kernel) {
   if (!sieve_kernel_supported(kernel)) {
     state.SkipWithError("not supported on this processor");
@@ -101,14 +102,14 @@ BENCHMARK_CAPTURE(BM_NextPrime, first_4000000, 4000000)->Unit(benchmark::kMillis
 BENCHMARK_CAPTURE(BM_NextPrime, below_2_to_32, kPrimesBelow2To32)->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_TenPrimes)->Unit(benchmark::kMicrosecond);
 BENCHMARK_CAPTURE(BM_SieveOnly, plain, SieveKernel::kPlain)
+    ->Arg(1 << 15)
     ->Arg(1 << 16)
-    ->Arg(1 << 17)
-    ->Arg(1 << 18)
+    ->Arg(kSieveLongestPartBytes)
     ->Unit(benchmark::kMillisecond);
 BENCHMARK_CAPTURE(BM_SieveOnly, avx512, SieveKernel::kAvx512)
+    ->Arg(1 << 15)
     ->Arg(1 << 16)
-    ->Arg(1 << 17)
-    ->Arg(1 << 18)
+    ->Arg(kSieveLongestPartBytes)
     ->Unit(benchmark::kMillisecond);
 
 }  // namespace
