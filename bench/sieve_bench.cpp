@@ -4,7 +4,6 @@
 // sieve alone, its parts counted, by part size.
 #include <benchmark/benchmark.h>
 
-#include <bit>
 #include <cstdint>
 #include <cstring>
 #include <vector>
@@ -63,7 +62,8 @@ void BM_TenPrimes(benchmark::State& state) {
 }
 
 // The sieve alone over the whole range, in parts of state.range(0) bytes (at
-// most kSieveLongestPartBytes), its primes counted.
+// most kSieveLongestPartBytes), each read once (its words XORed: a count of
+// its bits would cost a call per word without the popcount instruction).
 void BM_SieveOnly(benchmark::State& state, SieveKernel kernel) {
   if (!sieve_kernel_supported(kernel)) {
     state.SkipWithError("not supported on this processor");
@@ -72,22 +72,21 @@ void BM_SieveOnly(benchmark::State& state, SieveKernel kernel) {
   use_sieve_kernel(kernel);
   const auto part = static_cast<std::size_t>(state.range(0));
   const std::uint64_t end = (std::uint64_t{1} << 32) / 30;
-  std::uint64_t count = 0;
+  std::uint64_t checksum = 0;
   for (auto _ : state) {
     PrimeSieve sieve;
     start_sieve_at(sieve, 0);
-    count = 0;
     for (std::uint64_t byte = 0; byte < end; byte += part) {
       sieve_next_bytes(sieve, part);
       for (std::size_t i = 0; i < part; i += 8) {
         std::uint64_t word;
         std::memcpy(&word, sieve.segment.data() + i, sizeof word);
-        count += static_cast<std::uint64_t>(std::popcount(word));
+        checksum ^= word;
       }
     }
   }
   use_sieve_kernel(fastest_sieve_kernel());
-  benchmark::DoNotOptimize(count);
+  benchmark::DoNotOptimize(checksum);
 }
 
 BENCHMARK_CAPTURE(BM_NextPrimes, plain_first_4000000, SieveKernel::kPlain, 4000000)
