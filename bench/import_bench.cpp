@@ -1,6 +1,8 @@
 // The line parsers of the import, each forced, on the text of the first
-// 4,000,000 primes in memory (LF and CR LF line ends), and the whole import
-// of that file with its proof. Run by run_benchmarks.sh.
+// 4,000,000 primes in memory and on that of the last primes below 2^32, all
+// of 10 digits (LF and CR LF line ends; whole, in pieces, and from the
+// cache), and the whole import of the first file with its proof. Run by
+// run_benchmarks.sh.
 #include <benchmark/benchmark.h>
 
 #include <cstdio>
@@ -12,6 +14,7 @@
 #include "store/list_files.h"
 #include "store/list_loading.h"
 #include "store/number_lines.h"
+#include "store/prime_sieve.h"
 
 namespace zorvek {
 namespace {
@@ -34,10 +37,41 @@ const std::vector<std::uint32_t>& primes() {
   return list;
 }
 
-std::string primes_text(const char* line_end) {
+// The primes above 3,850,000,000: the last 19,946,470 below 2^32, of 10 digits each.
+const std::vector<std::uint32_t>& last_primes() {
+  static const std::vector<std::uint32_t> list = [] {
+    std::vector<std::uint32_t> found;
+    PrimeStream stream;
+    start_prime_stream(stream, 3850000000u);
+    for (std::uint32_t p = next_prime(stream); p != 0; p = next_prime(stream)) found.push_back(p);
+    return found;
+  }();
+  return list;
+}
+
+std::string lines_of(const std::vector<std::uint32_t>& values, const char* line_end) {
   std::string text;
-  for (std::uint32_t p : primes()) text += std::to_string(p) + line_end;
+  for (std::uint32_t p : values) text += std::to_string(p) + line_end;
   return text;
+}
+
+std::string primes_text(const char* line_end) { return lines_of(primes(), line_end); }
+
+// Parses the lines of text after the first (the import reads that one the
+// careful way) into out, and fails the run unless they are all taken but the
+// last few, which lack the read-ahead.
+void take_all(benchmark::State& state, LineParser parser, const std::string& text,
+              std::size_t first_line_bytes, std::vector<std::uint32_t>& out) {
+  for (auto _ : state) {
+    std::uint32_t last = 2;
+    LinesTaken taken =
+        take_number_lines(parser, text.data() + first_line_bytes, text.size() - first_line_bytes,
+                          last, out.data() + 1, out.size() - 1);
+    benchmark::DoNotOptimize(taken);
+    if (taken.count + 1 + 16 < out.size()) state.SkipWithError("stopped early");
+  }
+  state.SetItemsProcessed(state.iterations() * static_cast<std::int64_t>(out.size()));
+  state.SetBytesProcessed(state.iterations() * static_cast<std::int64_t>(text.size()));
 }
 
 void BM_TakeLines(benchmark::State& state, LineParser parser, const char* line_end) {
@@ -49,17 +83,49 @@ void BM_TakeLines(benchmark::State& state, LineParser parser, const char* line_e
   static const std::string crlf = primes_text("\r\n");
   const std::string& text = line_end[0] == '\n' ? lf : crlf;
   std::vector<std::uint32_t> out(kPrimes);
-  for (auto _ : state) {
-    // Skips the first line: the import reads it the careful way.
-    std::uint32_t last = 2;
-    std::size_t start = 1 + std::char_traits<char>::length(line_end);
-    LinesTaken taken = take_number_lines(parser, text.data() + start, text.size() - start, last,
-                                         out.data() + 1, kPrimes - 1);
-    benchmark::DoNotOptimize(taken);
-    if (taken.count + 1 + 16 < kPrimes) state.SkipWithError("stopped early");
+  take_all(state, parser, text, 1 + std::char_traits<char>::length(line_end), out);
+}
+
+// The same on the 10-digit lines of the last primes below 2^32.
+void BM_TakeTenDigitLines(benchmark::State& state, LineParser parser, const char* line_end) {
+  if (!line_parser_supported(parser)) {
+    state.SkipWithError("not supported on this processor");
+    return;
   }
-  state.SetItemsProcessed(state.iterations() * kPrimes);
-  state.SetBytesProcessed(state.iterations() * static_cast<std::int64_t>(text.size()));
+  static const std::string lf = lines_of(last_primes(), "\n");
+  static const std::string crlf = lines_of(last_primes(), "\r\n");
+  const std::string& text = line_end[0] == '\n' ? lf : crlf;
+  std::vector<std::uint32_t> out(last_primes().size());
+  take_all(state, parser, text, 10 + std::char_traits<char>::length(line_end), out);
+}
+
+// The same text a piece of 256 KiB at a time into 65,536 values, as an
+// import with bounded buffers parses it; and its first piece over and over,
+// read from the cache.
+void BM_TakeTenDigitPieces(benchmark::State& state, LineParser parser, bool first_only) {
+  if (!line_parser_supported(parser)) {
+    state.SkipWithError("not supported on this processor");
+    return;
+  }
+  static const std::string text = lines_of(last_primes(), "\n");
+  constexpr std::size_t kPiece = 1 << 18;
+  std::vector<std::uint32_t> out(65536);
+  std::int64_t bytes = 0;
+  for (auto _ : state) {
+    std::uint32_t last = 0;
+    std::size_t at = 0;
+    while (at < (first_only ? kPiece : text.size())) {
+      const std::size_t piece = std::min(kPiece, text.size() - at);
+      LinesTaken taken =
+          take_number_lines(parser, text.data() + at, piece, last, out.data(), out.size());
+      benchmark::DoNotOptimize(out.data());
+      if (taken.count == 0) break;
+      at += taken.bytes;
+    }
+    bytes += static_cast<std::int64_t>(at);
+    if (!first_only && at + 32 < text.size()) state.SkipWithError("stopped early");
+  }
+  state.SetBytesProcessed(bytes);
 }
 
 void BM_ImportPrimes(benchmark::State& state, LineParser parser, bool prove_in_parallel) {
@@ -104,6 +170,22 @@ BENCHMARK_CAPTURE(BM_TakeLines, plain_crlf, LineParser::kPlain, "\r\n")
     ->Unit(benchmark::kMillisecond);
 BENCHMARK_CAPTURE(BM_TakeLines, avx512_crlf, LineParser::kAvx512, "\r\n")
     ->Unit(benchmark::kMillisecond);
+BENCHMARK_CAPTURE(BM_TakeTenDigitLines, plain_lf, LineParser::kPlain, "\n")
+    ->Unit(benchmark::kMillisecond);
+BENCHMARK_CAPTURE(BM_TakeTenDigitLines, avx512_lf, LineParser::kAvx512, "\n")
+    ->Unit(benchmark::kMillisecond);
+BENCHMARK_CAPTURE(BM_TakeTenDigitLines, plain_crlf, LineParser::kPlain, "\r\n")
+    ->Unit(benchmark::kMillisecond);
+BENCHMARK_CAPTURE(BM_TakeTenDigitLines, avx512_crlf, LineParser::kAvx512, "\r\n")
+    ->Unit(benchmark::kMillisecond);
+BENCHMARK_CAPTURE(BM_TakeTenDigitPieces, plain_lf, LineParser::kPlain, false)
+    ->Unit(benchmark::kMillisecond);
+BENCHMARK_CAPTURE(BM_TakeTenDigitPieces, avx512_lf, LineParser::kAvx512, false)
+    ->Unit(benchmark::kMillisecond);
+BENCHMARK_CAPTURE(BM_TakeTenDigitPieces, plain_lf_cached, LineParser::kPlain, true)
+    ->Unit(benchmark::kMicrosecond);
+BENCHMARK_CAPTURE(BM_TakeTenDigitPieces, avx512_lf_cached, LineParser::kAvx512, true)
+    ->Unit(benchmark::kMicrosecond);
 // The whole import, every entry proven: while reading on a second thread, or after it.
 BENCHMARK_CAPTURE(BM_ImportPrimes, plain, LineParser::kPlain, true)
     ->Unit(benchmark::kMillisecond)

@@ -1,7 +1,10 @@
 #!/usr/bin/env bash
 # Measures the program as a whole and its kernels, in one run, and prints:
 #   the kernels and extend_primes beside the textbook rule (Google Benchmark);
-#   each line parser of the import on 4,000,000 lines, and the import with each;
+#   each line parser of the import on 4,000,000 lines and on the 10-digit lines of
+#   the last primes below 2^32, and the import with each;
+#   the stream of next primes (every prime below 2^32, the first 4,000,000) with
+#   each sieve kernel, and the sieve alone;
 #   (a) a run from an empty directory to 2,000,000 and to 4,000,000 primes;
 #   (b) the floor: the same 4,000,000-prime file written again, one write(2) per line;
 #   (d) the run to 4,000,000 primes again with its output on a pseudo-terminal, where
@@ -55,6 +58,21 @@ for b in json.load(open(sys.argv[1]))["benchmarks"]:
         rows.setdefault(b["run_name"], []).append(b["real_time"])
 for name, times in rows.items():
     print(f"{name:32} median {statistics.median(times):7.2f} ms over {len(times)} runs")
+PY
+
+echo "== The stream of next primes and the sieve, each kernel forced"
+"$root/build-bench/bench/sieve_bench" --benchmark_format=json --benchmark_repetitions=3 \
+  2>/dev/null >sieve.json
+python3 - sieve.json <<'PY'
+import json, statistics, sys
+rows = {}
+for b in json.load(open(sys.argv[1]))["benchmarks"]:
+    if b.get("run_type") == "iteration" and "error_occurred" not in b:
+        rows.setdefault(b["run_name"], []).append((b["real_time"], b["cpu_time"], b["time_unit"]))
+for name, times in rows.items():
+    unit = times[0][2]
+    print(f"{name:40} median {statistics.median(t[0] for t in times):9.2f} {unit} "
+          f"(cpu {statistics.median(t[1] for t in times):9.2f} {unit}) over {len(times)} runs")
 PY
 
 echo "== Whole runs, $runs rounds, the commands of a round run in turn"

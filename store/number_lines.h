@@ -6,9 +6,10 @@
 namespace zorvek {
 
 // The ways a run of number lines can be parsed; all take the same lines.
-// kAvx512 parses the lines of a 64-byte window at once (up to eight, of up to
-// 8 digits each) with the byte permutes of AVX-512 VBMI, and longer lines as
-// kPlain does. Only kPlain exists on processors other than x86-64.
+// kAvx512 parses the lines of a 64-byte window at once with the byte
+// permutes of AVX-512 VBMI: up to eight lines of up to 8 digits, or five or
+// six of 9 or 10 digits, the last 8 digits and the first one or two of each
+// gathered apart. Only kPlain exists on processors other than x86-64.
 enum class LineParser { kPlain, kAvx512 };
 
 // Whether this processor can run parser.

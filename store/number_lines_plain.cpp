@@ -45,6 +45,11 @@ void take_shape(const char* text, std::size_t available, std::uint32_t& last, st
   std::size_t at = taken.bytes;
   while (count < room && available - at >= kLineReadAhead) {
     const char* line = text + at;
+#if defined(__GNUC__)
+    // The text from memory is fetched ahead: the processor's own prefetching
+    // leaves the parse at half the speed it reaches in the cache.
+    if (available - at > 2048) __builtin_prefetch(line + 2048);
+#endif
     const std::uint64_t value = read_digits<kDigits>(line);
     if (value <= previous || value > UINT32_MAX) break;
     if (line[kStride - 1] != '\n' || (kLineEnd == 2 && line[kDigits] != '\r')) break;

@@ -6,54 +6,52 @@
 
 namespace zorvek {
 
-// The primes in ascending order, a segment at a time: a sieve of
-// Eratosthenes on the integers prime to 2, 3 and 5, one byte for each 30
-// integers, bit j standing for 30 * byte + kWheelResidue[j].
+// The primes in ascending order, a part at a time: a sieve of Eratosthenes
+// on the integers prime to 2, 3 and 5, one byte for each 30 integers, bit j
+// standing for 30 * byte + kWheelResidue[j].
 inline constexpr std::uint32_t kWheelResidue[8] = {1, 7, 11, 13, 17, 19, 23, 29};
 
-// Bytes of one segment: 30 times as many integers.
-inline constexpr std::size_t kSieveSegmentBytes = 1 << 16;
+// The longest part sieve_next_bytes sieves at a time.
+inline constexpr std::size_t kSieveLongestPartBytes = 1 << 17;
 
-// Where the multiples p * (30k + r) of a sieving prime p fall within the
-// turn of the wheel that starts at byte p * k: at byte offset p * r / 30, and
-// at the same bit for every k.
-struct Turn {
-  std::uint32_t prime;
-  std::uint32_t offset[8];
-  std::uint8_t keep[8];  // all bits but that one
+// How far past a part the strikes of the turns begun in it reach: a turn of
+// the wheel spans fewer bytes than this (see prime_sieve.cpp).
+inline constexpr std::size_t kSieveSpillBytes = 1 << 16;
+
+// A sieving prime p = 30 * quotient + the residue of its class, and the byte
+// where its next turn of the wheel begins.
+struct SievingPrime {
+  std::uint32_t quotient;
+  std::uint32_t next_turn;
 };
 
 struct PrimeSieve {
-  std::vector<std::uint8_t> segment;  // the current segment; set bits are the primes
-  std::uint64_t first_byte = 0;       // byte of the whole sieve at segment[0]
-  // The sieving primes from 19 to 65521 (7 to 17 are in a copied pattern),
-  // shared by all sieves, and for each that strikes already, the byte where
-  // its next turn of the wheel begins: p * k for its multiples p * (30k + r),
-  // r prime to 30.
-  const std::vector<Turn>* sieving_primes = nullptr;
-  std::vector<std::uint32_t> next_turn;
-  bool sieved = false;  // segment holds a result, and the next call moves on
+  // The part sieved last (set bits are the primes), then kSieveSpillBytes
+  // that the turns begun in it struck past it: 68 KiB while the parts are
+  // short, kSieveLongestPartBytes + kSieveSpillBytes (192 KiB) from the first
+  // longer one on.
+  std::vector<std::uint8_t> segment;
+  std::uint64_t first_byte = 0;  // byte of the whole sieve at segment[0]
+  std::uint64_t next_byte = 0;   // the byte the next part begins with
+  std::size_t part_bytes = 0;    // bytes of the part sieved last
+  // The sieving primes (131 to 65521) by their residue mod 30, each class
+  // ascending, and how many of each class strike already: those below 4096
+  // with turns of 210 multipliers, the others with turns of 30.
+  std::vector<SievingPrime> sieving;
+  std::size_t striking[8] = {};
 };
 
-// Prepares sieve for the segments from segment number `segment` on (from the
-// start, integer 0, by default).
-void start_sieve(PrimeSieve& sieve, std::uint64_t segment = 0);
+// Prepares sieve to sieve from byte `byte` on (the integers from 30 * byte on).
+void start_sieve_at(PrimeSieve& sieve, std::uint64_t byte);
 
-// Sieves the next segment: after it, the set bits of the first `bytes` bytes
-// of sieve.segment are the primes among the integers 30 * first_byte to
-// 30 * (first_byte + bytes) - 1 that are prime to 30 (2, 3 and 5 are not in
-// the sieve); the bytes after them are undefined. Each call moves on by one
-// segment; after a partial one (bytes below the segment's size) the sieve
-// cannot go on. Exact for every integer below 2^32.
-void sieve_next_segment(PrimeSieve& sieve, std::size_t bytes = kSieveSegmentBytes);
-
-// The bytes of the segment that starts at first_byte needed to sieve up to
-// and including the integer limit: whole words, at most a segment.
-constexpr std::size_t segment_bytes_up_to(std::uint64_t first_byte, std::uint64_t limit) {
-  std::uint64_t needed = limit / 30 + 1 - first_byte;
-  needed = (needed + 7) / 8 * 8;
-  return needed < kSieveSegmentBytes ? static_cast<std::size_t>(needed) : kSieveSegmentBytes;
-}
+// Sieves the next part, `bytes` bytes (at most kSieveLongestPartBytes) from
+// next_byte on: after it, the set
+// bits of the first `bytes` bytes of sieve.segment are the primes among the
+// integers 30 * first_byte to 30 * (first_byte + bytes) - 1 that are prime to
+// 30 (2, 3 and 5 are not in the sieve), and next_byte is first_byte + bytes.
+// The bytes after them up to the vector's end are undefined. Exact for every
+// integer below 2^32. Uses the active sieve kernel.
+void sieve_next_bytes(PrimeSieve& sieve, std::size_t bytes);
 
 // The integer that bit `bit` (0 to 63) of the 64-bit word at byte offset
 // 8 * k of the segment stands for, less 30 * (first_byte + 8 * k).
@@ -66,15 +64,30 @@ inline constexpr auto kWordBitValue = [] {
   return table;
 }();
 
-// The primes above a start, one at a time, in ascending order. A segment is
-// sieved a part at a time, each twice the last, so that a few primes cost
-// little.
+// The ways the sieve's patterns are laid on and its primes are read out; all
+// give the same primes. kAvx512 works on 64 bytes at once and turns a word's
+// bits into its primes with the byte compression of AVX-512 VBMI2. Only
+// kPlain exists on processors other than x86-64.
+enum class SieveKernel { kPlain, kAvx512 };
+
+// Whether this processor can run kernel.
+bool sieve_kernel_supported(SieveKernel kernel);
+
+// The fastest kernel this processor runs; chosen once at start-up.
+SieveKernel fastest_sieve_kernel();
+
+// The kernel sieves and streams use: fastest_sieve_kernel() unless set by use_sieve_kernel.
+SieveKernel active_sieve_kernel();
+
+// Makes sieves and streams use kernel (for tests and benchmarks); it must be supported.
+void use_sieve_kernel(SieveKernel kernel);
+
+// The primes above a start, in ascending order. The sieve goes on a part at a
+// time, each twice the last up to 128 KiB, so that a few primes cost little.
 struct PrimeStream {
   PrimeSieve sieve;
-  std::uint64_t segment = 0;   // the segment being handed out
-  std::size_t sieved = 0;      // its bytes sieved so far
   std::uint64_t last = 0;      // the last prime handed out, or the start
-  std::size_t word_start = 0;  // where the current word of the segment begins
+  std::size_t word_start = 0;  // where the current word of the part begins
   std::uint64_t bits = 0;      // the primes of the current word not yet handed out
 };
 
@@ -83,5 +96,11 @@ void start_prime_stream(PrimeStream& stream, std::uint32_t after);
 
 // The next prime, or 0 when no prime is left below 2^32.
 std::uint32_t next_prime(PrimeStream& stream);
+
+// Writes the next up to `room` primes into out in ascending order, fewer only
+// when no prime is left below 2^32, and returns how many; the entries after
+// them up to room may be overwritten. The same primes as that many calls of
+// next_prime. Uses the active sieve kernel.
+std::size_t next_primes(PrimeStream& stream, std::uint32_t* out, std::size_t room);
 
 }  // namespace zorvek

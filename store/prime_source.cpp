@@ -10,16 +10,6 @@ constexpr std::size_t kLargestChunk = 1 << 16;
 // Chunks made ahead of the reader: enough to cover a pause of either side.
 constexpr std::size_t kChunksAhead = 8;
 
-std::size_t next_primes(PrimeStream& stream, std::uint32_t* out, std::size_t room) {
-  std::size_t made = 0;
-  while (made < room) {
-    const std::uint32_t prime = next_prime(stream);
-    if (prime == 0) break;
-    out[made++] = prime;
-  }
-  return made;
-}
-
 }  // namespace
 
 void PrimeSource::start(bool in_parallel) {

@@ -3,6 +3,7 @@
 // vectors, windows and progress steps end; and the whole import with each.
 #include <gtest/gtest.h>
 
+#include <functional>
 #include <memory>
 #include <sstream>
 #include <string>
@@ -51,25 +52,42 @@ Parse parse(LineParser parser, const std::string& text, std::uint32_t last, std:
 TEST_P(LineParserTest, TakesEveryLineOfEachShapeAndNeverMoreThanRoom) {
   // Blank lines after the last value: they stop the parsers and keep 80 bytes readable.
   const std::string after(80, '\n');
+  // 72 values of each width from its first on, and 72 of 10 digits up to
+  // 2^32 - 1; runs of 1 to 72 lines of them, the latter all ending with 2^32 - 1.
+  struct Series {
+    unsigned digits;
+    std::vector<std::uint32_t> values;
+    bool up_to_the_last;
+  };
+  std::vector<Series> all_series;
   for (unsigned digits = 1; digits <= 10; ++digits) {
     std::uint64_t low = 1;
     for (unsigned i = 1; i < digits; ++i) low *= 10;
-    std::vector<std::uint32_t> all;
-    for (std::uint64_t v = low; all.size() < 72 && v < low * 10 && v <= UINT32_MAX;
+    Series series{digits, {}, false};
+    for (std::uint64_t v = low; series.values.size() < 72 && v < low * 10 && v <= UINT32_MAX;
          v += digits <= 2 ? 1 : v % 7919 + 1) {
-      all.push_back(static_cast<std::uint32_t>(v));
+      series.values.push_back(static_cast<std::uint32_t>(v));
     }
+    all_series.push_back(series);
+  }
+  Series highest{10, {}, true};
+  for (std::uint32_t i = 72; i-- > 0;) highest.values.push_back(UINT32_MAX - 9973 * i);
+  all_series.push_back(highest);
+  for (const Series& series : all_series) {
+    const std::vector<std::uint32_t>& all = series.values;
     for (const std::string line_end : {"\n", "\r\n"}) {
       for (std::size_t count = 1; count <= all.size(); ++count) {
         std::vector<std::uint32_t> values(all.begin(), all.begin() + count);
+        if (series.up_to_the_last) values.assign(all.end() - count, all.end());
         const std::string text = lines_of(values, line_end) + after;
         for (std::size_t room : {std::size_t{0}, std::size_t{1}, std::size_t{7}, std::size_t{8},
                                  std::size_t{9}, count - 1, count, count + 1}) {
           Parse p = parse(GetParam(), text, 0, room);
           const std::size_t expected = std::min(count, room);
-          ASSERT_EQ(p.taken.count, expected) << digits << " digits, " << count << " lines, room "
-                                             << room << ", line end " << line_end.size();
-          EXPECT_EQ(p.taken.bytes, expected * (digits + line_end.size()));
+          ASSERT_EQ(p.taken.count, expected)
+              << series.digits << " digits, " << count << " lines, room " << room << ", line end "
+              << line_end.size() << (series.up_to_the_last ? ", up to 2^32 - 1" : "");
+          EXPECT_EQ(p.taken.bytes, expected * (series.digits + line_end.size()));
           EXPECT_TRUE(std::equal(values.begin(), values.begin() + expected, p.out.begin()));
           EXPECT_EQ(p.last, expected > 0 ? values[expected - 1] : 0);
           EXPECT_EQ(std::count(p.out.begin() + expected, p.out.end(), kGuard),
@@ -81,44 +99,113 @@ TEST_P(LineParserTest, TakesEveryLineOfEachShapeAndNeverMoreThanRoom) {
 }
 
 TEST_P(LineParserTest, StopsAtTheFirstLineThatIsNotAPlainNumberLine) {
-  // 40 lines of 8 digits; line k is replaced by a faulty one, for every k, so
-  // that the fault falls on each place of a vector window.
-  std::vector<std::uint32_t> values;
-  for (std::uint32_t v = 10000019; values.size() < 40; v += 10) values.push_back(v);
-  const std::string after(80, '\n');
-  for (const std::string fault : {"1000002x", "", "4294967296", "12345678901", "10000000",
-                                  "100000001\r\r", "10000001 ", "+10000001", "\r"}) {
-    for (std::size_t k = 0; k < values.size(); ++k) {
-      std::string text;
-      for (std::size_t i = 0; i < values.size(); ++i) {
-        text += (i == k ? fault : std::to_string(values[i])) + "\n";
+  // 40 ascending lines of one shape; line k is replaced by a faulty one, for
+  // every k, so that the fault falls on each place of a vector window.
+  struct Shape {
+    std::uint32_t last_value;  // the 40th line
+    std::string line_end;
+  };
+  // Not a line end: after a CR it makes no CR LF.
+  const std::string after(80, '#');
+  for (const Shape& shape :
+       {Shape{10000409, "\n"}, Shape{999999999, "\n"}, Shape{999999999, "\r\n"},
+        Shape{4294967295u, "\n"}, Shape{4294967295u, "\r\n"}, Shape{3999999999u, "\n"}}) {
+    std::vector<std::uint32_t> values;
+    for (std::uint32_t i = 40; i-- > 0;) values.push_back(shape.last_value - 10 * i);
+    const std::size_t digits = std::to_string(values[0]).size();
+    const std::string& end = shape.line_end;
+    // Each fault as its whole line, given the value before it.
+    const std::vector<std::function<std::string(std::uint32_t)>> faults = {
+        [&](std::uint32_t before) { return std::to_string(before) + end; },      // repeated
+        [&](std::uint32_t before) { return std::to_string(before - 1) + end; },  // descending
+        [&](std::uint32_t before) {  // a letter among the digits
+          std::string line = std::to_string(before + 1);
+          line[digits / 2] = 'x';
+          return line + end;
+        },
+        [&](std::uint32_t before) { return std::to_string(before + 1) + "\r"; },  // CR, no LF
+        [&](std::uint32_t before) { return std::to_string(before + 1) + "\r\r\n"; },
+        [&](std::uint32_t before) { return std::to_string(before + 1) + " " + end; },
+        [&](std::uint32_t before) { return std::to_string(before + 1) + " \n"; },  // no CR
+        [&](std::uint32_t before) {  // a digit where a CR belongs
+          return std::to_string(before + 1) + (end.size() == 2 ? "0\n" : "x\n");
+        },
+        [&](std::uint32_t before) {
+          return std::string("+").append(std::to_string(before + 1)) + end;
+        },
+        [&](std::uint32_t) { return end; },  // empty
+        [&](std::uint32_t) { return "4294967296" + end; },
+        [&](std::uint32_t) { return "9999999999" + end; },
+        [&](std::uint32_t) { return "10000000000" + end; },
+        [&](std::uint32_t) { return "\r" + end; },
+    };
+    for (std::size_t f = 0; f < faults.size(); ++f) {
+      for (std::size_t k = 0; k < values.size(); ++k) {
+        const std::uint32_t start = values[0] - 1;
+        std::string text;
+        for (std::size_t i = 0; i < values.size(); ++i) {
+          text +=
+              i == k ? faults[f](i == 0 ? start : values[i - 1]) : std::to_string(values[i]) + end;
+        }
+        text += after;
+        const std::string where = std::to_string(values.back()) + ", line end " +
+                                  std::to_string(end.size()) + ", fault " + std::to_string(f) +
+                                  " at " + std::to_string(k);
+        Parse p = parse(GetParam(), text, start, values.size());
+        Parse plain = parse(LineParser::kPlain, text, start, values.size());
+        ASSERT_EQ(p.taken.count, k) << where;
+        EXPECT_EQ(p.taken.bytes, (digits + end.size()) * k) << where;
+        EXPECT_EQ(p.out, plain.out) << where;
+        EXPECT_EQ(p.last, plain.last) << where;
+        EXPECT_EQ(p.last, k > 0 ? values[k - 1] : start) << where;
       }
-      text += after;
-      Parse p = parse(GetParam(), text, 10000000, values.size());
-      Parse plain = parse(LineParser::kPlain, text, 10000000, values.size());
-      EXPECT_EQ(p.taken.count, k) << '"' << fault << "\" at " << k;
-      EXPECT_EQ(p.taken.bytes, 9 * k);
-      EXPECT_EQ(p.out, plain.out);
-      EXPECT_EQ(p.last, plain.last);
     }
   }
   // The line before may be far larger than any here, even above 2^31.
+  std::vector<std::uint32_t> values;
+  for (std::uint32_t v = 10000019; values.size() < 40; v += 10) values.push_back(v);
   Parse above = parse(GetParam(), lines_of(values, "\n") + after, 3000000000u, values.size());
   EXPECT_EQ(above.taken.count, 0u);
 }
 
+TEST_P(LineParserTest, TakesLinesThatGrowByADigitAnywhereInAWindow) {
+  // Ascending lines up to the last of one width and on with the next, the
+  // change falling on every place of a window.
+  const std::string after(80, '\n');
+  for (const std::uint32_t first_longer : {10000000u, 100000000u, 1000000000u}) {
+    for (const std::string line_end : {"\n", "\r\n"}) {
+      for (std::uint32_t shorter = 1; shorter <= 14; ++shorter) {
+        std::vector<std::uint32_t> values;
+        for (std::uint32_t i = shorter; i > 0; --i) values.push_back(first_longer - 3 * i);
+        for (std::uint32_t i = 0; i < 30; ++i) values.push_back(first_longer + 7 * i);
+        const std::string text = lines_of(values, line_end);
+        Parse p = parse(GetParam(), text + after, 0, values.size());
+        ASSERT_EQ(p.taken.count, values.size()) << first_longer << ", " << shorter;
+        EXPECT_EQ(p.taken.bytes, text.size());
+        EXPECT_TRUE(std::equal(values.begin(), values.end(), p.out.begin()));
+        EXPECT_EQ(p.last, values.back());
+      }
+    }
+  }
+}
+
 TEST_P(LineParserTest, TakesALineOnlyWithTheReadAheadAfterItsStart) {
-  // Lines of 8 bytes: line i starts at 8 * i and is taken when 16 bytes can be read from there.
-  std::vector<std::uint32_t> values;
-  for (std::uint32_t v = 1000003; values.size() < 100; v += 2) values.push_back(v);
-  const std::string text = lines_of(values, "\n");
-  for (std::size_t cut = 0; cut <= 8 * 20; ++cut) {
-    const std::string shorter = text.substr(0, text.size() - cut);
-    Parse p = parse(GetParam(), shorter, 0, values.size());
-    std::size_t readable = 0;
-    while (readable < values.size() && 8 * readable + kLineReadAhead <= shorter.size()) ++readable;
-    EXPECT_EQ(p.taken.count, readable) << cut;
-    EXPECT_EQ(p.taken.bytes, 8 * readable) << cut;
+  // Lines of 8 and of 11 bytes: line i is taken when 16 bytes can be read from its start.
+  for (const std::uint32_t first : {1000003u, 4000000001u}) {
+    std::vector<std::uint32_t> values;
+    for (std::uint32_t v = first; values.size() < 100; v += 2) values.push_back(v);
+    const std::string text = lines_of(values, "\n");
+    const std::size_t stride = std::to_string(first).size() + 1;
+    for (std::size_t cut = 0; cut <= 8 * 20; ++cut) {
+      const std::string shorter = text.substr(0, text.size() - cut);
+      Parse p = parse(GetParam(), shorter, 0, values.size());
+      std::size_t readable = 0;
+      while (readable < values.size() && stride * readable + kLineReadAhead <= shorter.size()) {
+        ++readable;
+      }
+      EXPECT_EQ(p.taken.count, readable) << first << ", " << cut;
+      EXPECT_EQ(p.taken.bytes, stride * readable) << first << ", " << cut;
+    }
   }
 }
 

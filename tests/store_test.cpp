@@ -307,11 +307,12 @@ TEST(LoadList, ReadsTheListAndRepairsOnlyWhatAnEndedRunLeaves) {
 }
 
 // The proof names the first entry that is not the prime at its place, at the
-// places where the sieve's segments begin and end, on either thread.
+// places where the sieve's parts and the chunks of primes made ahead begin and
+// end, on either thread.
 TEST(LoadList, TheProofNamesTheFirstEntryThatIsNotThePrimeAtItsPlace) {
   const std::vector<std::uint32_t> primes = sieve_primes(5000000);  // 348,513 primes
-  const std::uint64_t segment_end = 30 * kSieveSegmentBytes;
-  std::size_t last_below = 0;  // the last prime of the first segment
+  const std::uint64_t segment_end = 30 * kSieveLongestPartBytes;
+  std::size_t last_below = 0;  // the last prime of the first long part
   while (primes[last_below + 1] < segment_end) ++last_below;
 
   auto first = [&](std::size_t count) {
@@ -360,10 +361,18 @@ TEST(LoadList, TheProofNamesTheFirstEntryThatIsNotThePrimeAtItsPlace) {
                 with(last_below + 2, last_below + 1, static_cast<std::uint32_t>(segment_end + 1)),
                 last_below + 1,
                 std::to_string(segment_end + 1) + " ist keine Primzahl, erwartet wurde " + at_end},
-           Case{"a fault in the last of many segments", with(290000, 289990, primes[289990] + 2),
+           Case{"a fault in the last of many parts", with(290000, 289990, primes[289990] + 2),
                 289990,
                 std::to_string(primes[289990] + 2) + " ist keine Primzahl, erwartet wurde " +
                     std::to_string(primes[289990])},
+           // The chunks of primes made ahead grow 64, 128, ... to 65536: the 64th and 65th
+           // prime lie on either side of the first border.
+           Case{"the last prime of the first chunk raised", with(100, 63, primes[63] + 1), 63,
+                std::to_string(primes[63] + 1) + " ist keine Primzahl, erwartet wurde " +
+                    std::to_string(primes[63])},
+           Case{"the first prime of the second chunk left out", without(200, 64), 64,
+                "die Primzahl " + std::to_string(primes[64]) + " fehlt vor " +
+                    std::to_string(primes[65])},
        }) {
     ScratchDirectory dir;
     std::string text;
