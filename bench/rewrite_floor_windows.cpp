@@ -1,6 +1,6 @@
 // The floor of a generation run on Windows: writes an existing primes file
-// again, one WriteFile per line at the end of the file, through a handle
-// opened as the program opens its primes file (to read, append and cut).
+// again, one WriteFile per line, through a handle opened as the program
+// opens its primes file (to read, append and cut).
 // Usage: rewrite_floor SOURCE TARGET (TARGET is replaced)
 #include <windows.h>
 
@@ -33,12 +33,8 @@ int main(int argc, char** argv) {
     std::size_t end = text.find('\n', start);
     end = end == std::string::npos ? text.size() : end + 1;
     DWORD written = 0;
-    // As the program writes: at the end of the file, whatever the handle's position.
-    OVERLAPPED at_end{};
-    at_end.Offset = 0xFFFFFFFF;
-    at_end.OffsetHigh = 0xFFFFFFFF;
     if (!::WriteFile(file, text.data() + start, static_cast<DWORD>(end - start), &written,
-                     &at_end) ||
+                     nullptr) ||
         written != end - start) {
       std::fprintf(stderr, "%s: error %lu\n", argv[2], ::GetLastError());
       return 1;

@@ -127,7 +127,7 @@ int run_program() {
     exit_status = run_phases();
   } catch (const std::bad_alloc&) {
     // Every prime found is in the file before it is counted: the next run goes on from there.
-    exit_status = report_failure(Status::failure(Code::kOutOfMemory, {}));
+    exit_status = report_failure(Status(Code::kOutOfMemory));
   }
   std::cout << std::flush;
   // Output that did not reach its reader is a failure, though the files are sound.

@@ -3,8 +3,10 @@
 namespace zorvek {
 namespace {
 
-// Enough to keep the writer busy while a block is decided, small enough to stay in cache.
-constexpr std::size_t kBlocksAhead = 4;
+// Blocks decided in a burst ahead of the writer: long bursts keep the second
+// thread away most of the time (its mere life makes the writer's every
+// system call dearer), and 64 blocks of primes are some 1.5 MB at most.
+constexpr std::size_t kBlocksAhead = 64;
 
 }  // namespace
 

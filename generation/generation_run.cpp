@@ -6,7 +6,6 @@
 #include "generation/prime_search.h"
 
 namespace zorvek {
-
 RunResult extend_primes(PrimeList& list, std::uint32_t target_count, ListFiles& files,
                         RunWatch* watch) {
   if (list.prime_count == 0) return {RunEnd::kTargetReached, {}};
@@ -32,7 +31,7 @@ RunResult extend_primes(PrimeList& list, std::uint32_t target_count, ListFiles& 
     end = SearchEnd::kOutOfMemory;
   }
   if (end == SearchEnd::kOutOfMemory) {
-    return {RunEnd::kFailed, Status::failure(Code::kOutOfMemory, {})};
+    return {RunEnd::kFailed, Status(Code::kOutOfMemory)};
   }
   if (interrupted) return {RunEnd::kInterrupted, {}};
   if (end == SearchEnd::kStopped) return {RunEnd::kFailed, write_status};

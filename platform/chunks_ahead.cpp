@@ -9,74 +9,108 @@ void ChunksAhead::start(Make make, std::size_t depth, bool in_parallel) {
   depth_ = depth > 0 ? depth : 1;
   finished_ = false;
   stopping_ = false;
+  making_ = false;
   failure_ = {};
-  if (in_parallel) worker_.start([this](std::stop_token stop) { make_ahead(std::move(stop)); });
+  threaded_ = in_parallel;
+  if (threaded_) launch();
 }
 
-void ChunksAhead::make_ahead(std::stop_token stop) {
-  for (bool more = true; more;) {
+bool ChunksAhead::launch() {
+  worker_.finish();  // the maker before has ended already: only joined
+  {
+    std::lock_guard lock(mutex_);
+    making_ = true;
+  }
+  if (worker_.start([this](std::stop_token) { make_ahead(); })) return true;
+  std::lock_guard lock(mutex_);
+  making_ = false;
+  threaded_ = false;
+  return false;
+}
+
+void ChunksAhead::make_ahead() {
+  for (;;) {
     std::vector<std::uint32_t> chunk;
     {
       std::lock_guard lock(mutex_);
+      // Enough waiting: this burst ends, and its thread with it.
+      if (stopping_ || ready_.size() >= depth_) {
+        making_ = false;
+        changed_.notify_all();
+        return;
+      }
       if (!spare_.empty()) {
         chunk = std::move(spare_.back());
         spare_.pop_back();
       }
     }
+    bool more = false;
     try {
       chunk.clear();
       more = make_(chunk);
     } catch (const std::bad_alloc&) {
       std::lock_guard lock(mutex_);
-      failure_ = Status::system(Code::kOutOfMemory, Operation::kNone, {});
+      failure_ = Status(Code::kOutOfMemory);
+      making_ = false;
       changed_.notify_all();
       return;
     }
-    std::unique_lock lock(mutex_);
-    changed_.wait(lock, [&] { return stopping_ || ready_.size() < depth_; });
-    if (stopping_ || stop.stop_requested()) return;
+    std::lock_guard lock(mutex_);
     ready_.push_back(std::move(chunk));
     finished_ = !more;
+    if (finished_) making_ = false;
     changed_.notify_all();
+    if (finished_) return;
   }
 }
 
 Status ChunksAhead::take(std::vector<std::uint32_t>& chunk, bool& more) {
-  if (!worker_.started()) {
-    // No thread: the chunk is made here and now.
-    if (finished_) {
-      chunk.clear();
-      more = false;
+  std::unique_lock lock(mutex_);
+  for (;;) {
+    if (!ready_.empty()) {
+      if (chunk.capacity() > 0) {
+        try {
+          spare_.push_back(std::move(chunk));
+        } catch (const std::bad_alloc&) {
+          // The storage is simply not used again.
+        }
+      }
+      chunk = std::move(ready_.front());
+      ready_.pop_front();
+      more = true;
+      // Half of them taken: the next burst begins.
+      const bool restart =
+          threaded_ && !making_ && !finished_ && failure_.ok() && ready_.size() <= depth_ / 2;
+      lock.unlock();
+      if (restart) launch();
       return {};
     }
-    chunk.clear();
-    try {
-      finished_ = !make_(chunk);
-    } catch (const std::bad_alloc&) {
-      return Status::system(Code::kOutOfMemory, Operation::kNone, {});
+    if (!failure_.ok() || finished_) {
+      chunk.clear();
+      more = false;
+      return failure_;
     }
-    more = true;
-    return {};
-  }
-  std::unique_lock lock(mutex_);
-  changed_.wait(lock, [&] { return !ready_.empty() || finished_ || !failure_.ok(); });
-  if (ready_.empty()) {
-    chunk.clear();
-    more = false;
-    return failure_;
-  }
-  if (chunk.capacity() > 0) {
-    try {
-      spare_.push_back(std::move(chunk));
-    } catch (const std::bad_alloc&) {
-      // The storage is simply not used again.
+    if (!making_) {
+      lock.unlock();
+      if (threaded_ && launch()) {
+        lock.lock();
+        continue;
+      }
+      // No thread: the chunk is made here and now.
+      chunk.clear();
+      bool made_more = false;
+      try {
+        made_more = make_(chunk);
+      } catch (const std::bad_alloc&) {
+        return Status(Code::kOutOfMemory);
+      }
+      lock.lock();
+      finished_ = !made_more;
+      more = true;
+      return {};
     }
+    changed_.wait(lock);
   }
-  chunk = std::move(ready_.front());
-  ready_.pop_front();
-  more = true;
-  changed_.notify_all();
-  return {};
 }
 
 void ChunksAhead::stop() {

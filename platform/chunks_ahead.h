@@ -17,6 +17,10 @@ namespace zorvek {
 // on a thread of its own when one can be had, so that making and using run
 // side by side; otherwise each chunk is made when it is taken. Chunks are
 // handed out in the order they were made, and their storage is used again.
+// The maker works in bursts: its thread ends once depth chunks wait, and a
+// new one starts when half of them are taken. A second thread that lives
+// only while it makes costs the taker nothing the rest of the time (while a
+// process has threads, each system call of every thread is dearer).
 class ChunksAhead {
  public:
   // Fills chunk (handed in empty) with the next values; returns false when
@@ -29,7 +33,8 @@ class ChunksAhead {
   ~ChunksAhead() { stop(); }
 
   // Starts making chunks, at most depth of them waiting, on a thread when
-  // in_parallel is set and one can be had.
+  // in_parallel is set and one can be had (a burst that cannot get a thread
+  // leaves the rest to be made when taken).
   void start(Make make, std::size_t depth, bool in_parallel);
 
   // Takes the next chunk into chunk (whose storage goes back for reuse);
@@ -41,7 +46,10 @@ class ChunksAhead {
   void stop();
 
  private:
-  void make_ahead(std::stop_token stop);
+  // Starts a burst on a new thread, the last one having ended; false, with
+  // making on threads given up, when none can be had.
+  bool launch();
+  void make_ahead();
 
   Make make_;
   std::size_t depth_ = 1;
@@ -54,6 +62,8 @@ class ChunksAhead {
   std::deque<std::vector<std::uint32_t>> ready_;   // guarded by mutex_
   std::vector<std::vector<std::uint32_t>> spare_;  // guarded by mutex_
   bool finished_ = false;                          // guarded by mutex_: the last chunk is in ready_
+  bool making_ = false;                            // guarded by mutex_: a burst's thread is at work
+  bool threaded_ = false;                          // chunks are made on threads
   Status failure_;                                 // guarded by mutex_
   Worker worker_;
 };

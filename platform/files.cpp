@@ -4,13 +4,15 @@
 
 namespace zorvek {
 
-File::File(File&& other) noexcept : handle_(other.handle_), path_(std::move(other.path_)) {
+File::File(File&& other) noexcept
+    : handle_(other.handle_), path_(std::move(other.path_)), position_(other.position_) {
   other.handle_ = -1;
 }
 
 File& File::operator=(File&& other) noexcept {
   if (this != &other) {
     reset(other.handle_, std::move(other.path_));
+    position_ = other.position_;
     other.handle_ = -1;
   }
   return *this;
@@ -24,6 +26,7 @@ void File::reset(std::intptr_t handle, std::string path) {
   if (is_open()) close_system_handle(handle_, path_);
   handle_ = handle;
   path_ = std::move(path);
+  position_ = kUnknownPosition;
 }
 
 Status close_file(File& file) {

@@ -45,9 +45,16 @@ class File {
   // Gives the handle up without closing it; the file is then closed.
   std::intptr_t release();
 
+  // Where the handle's own file position stands, as far as the platform
+  // knows (kUnknownPosition when it does not): Windows appends from it.
+  static constexpr std::uint64_t kUnknownPosition = UINT64_MAX;
+  std::uint64_t position() const { return position_; }
+  void set_position(std::uint64_t position) const { position_ = position; }
+
  private:
   std::intptr_t handle_ = -1;
   std::string path_;
+  mutable std::uint64_t position_ = kUnknownPosition;
 };
 
 // Opens path, following a symbolic link once, if it is a regular file, and
@@ -70,8 +77,8 @@ Status read_at(const File& file, std::uint64_t offset, char* buffer, std::size_t
                std::size_t& got);
 
 // Appends data at the end of a file opened for update, whose size the
-// caller knows to be end: one write, more only where the system takes a
-// part of it; interrupted writes are retried.
+// caller knows to be end (the caller holds its lock): one write, more only
+// where the system takes a part of it; interrupted writes are retried.
 Status append(const File& file, std::string_view data, std::uint64_t end);
 
 // Cuts a file opened for update back to its first size bytes.

@@ -29,16 +29,12 @@ Code kind_of(HANDLE handle) {
   }
 }
 
-// Writes all of data at the end of the file (an offset of all ones asks for
-// that), retrying partial writes.
-Status write_all(HANDLE handle, const std::string& path, std::string_view data, bool at_end) {
+// Writes all of data at the handle's position, retrying partial writes.
+Status write_all(HANDLE handle, const std::string& path, std::string_view data) {
   while (!data.empty()) {
-    OVERLAPPED end{};
-    end.Offset = 0xFFFFFFFF;
-    end.OffsetHigh = 0xFFFFFFFF;
     DWORD written = 0;
     const DWORD chunk = static_cast<DWORD>(std::min<std::size_t>(data.size(), 1 << 30));
-    if (!windows::write(handle, data.data(), chunk, &written, at_end ? &end : nullptr)) {
+    if (!windows::write(handle, data.data(), chunk, &written, nullptr)) {
       return windows::error(Operation::kWrite, path, ::GetLastError());
     }
     if (written == 0) return windows::error(Operation::kWrite, path, ERROR_WRITE_FAULT);
@@ -130,6 +126,8 @@ Status read_at(const File& file, std::uint64_t offset, char* buffer, std::size_t
   at.OffsetHigh = static_cast<DWORD>(offset >> 32);
   DWORD read = 0;
   const DWORD wanted = static_cast<DWORD>(std::min<std::size_t>(size, 1 << 30));
+  // A read at an offset moves the handle's position.
+  file.set_position(File::kUnknownPosition);
   if (!windows::read_at(handle_of(file), buffer, wanted, &read, &at)) {
     const DWORD error = ::GetLastError();
     if (error != ERROR_HANDLE_EOF) return windows::error(Operation::kRead, file.path(), error);
@@ -139,11 +137,25 @@ Status read_at(const File& file, std::uint64_t offset, char* buffer, std::size_t
   return {};
 }
 
-Status append(const File& file, std::string_view data, std::uint64_t) {
-  return write_all(handle_of(file), file.path(), data, true);
+Status append(const File& file, std::string_view data, std::uint64_t end) {
+  // From the handle's position, put at the known end where a read at an
+  // offset moved it: Wine takes some thirty times as long for a write given
+  // its offset, the end of the file included, as for one at the position.
+  if (file.position() != end) {
+    LARGE_INTEGER position;
+    position.QuadPart = static_cast<LONGLONG>(end);
+    if (!::SetFilePointerEx(handle_of(file), position, nullptr, FILE_BEGIN)) {
+      return windows::error(Operation::kWrite, file.path(), ::GetLastError());
+    }
+  }
+  file.set_position(File::kUnknownPosition);
+  if (Status status = write_all(handle_of(file), file.path(), data); !status.ok()) return status;
+  file.set_position(end + data.size());
+  return {};
 }
 
 Status cut(const File& file, std::uint64_t size) {
+  file.set_position(File::kUnknownPosition);
   if (!windows::set_end(handle_of(file), size)) {
     return windows::error(Operation::kCut, file.path(), ::GetLastError());
   }
@@ -202,7 +214,7 @@ Status replace_file(const std::string& path, std::string_view content) {
   std::string scratch;
   HANDLE handle = INVALID_HANDLE_VALUE;
   if (Status status = make_scratch_file(path, 0, scratch, handle); !status.ok()) return status;
-  Status status = write_all(handle, path, content, false);
+  Status status = write_all(handle, path, content);
   // Only bytes that are on the disk may take the old file's place.
   if (status.ok() && !windows::flush(handle)) {
     status = windows::error(Operation::kFlush, path, ::GetLastError());

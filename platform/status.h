@@ -1,6 +1,7 @@
 #pragma once
 
 #include <cstdint>
+#include <memory>
 #include <string>
 #include <utility>
 
@@ -54,10 +55,24 @@ enum class Operation : std::uint8_t {
 // The outcome of an operation, as leveldb's Status: ok, or a code and what
 // is known of the failure. The platform fills in the operation, the path and
 // the system's error number; the layers above put a message (German, for the
-// user) on it, so that only the program flow needs to print it.
+// user) on it, so that only the program flow needs to print it. An ok Status
+// holds nothing but its code: it costs next to nothing on the paths taken
+// once per prime.
 class Status {
  public:
   Status() = default;
+  Status(const Status& other) : code_(other.code_) {
+    if (other.failure_) failure_ = std::make_unique<Failure>(*other.failure_);
+  }
+  Status& operator=(const Status& other) {
+    if (this != &other) *this = Status(other);
+    return *this;
+  }
+  Status(Status&&) noexcept = default;
+  Status& operator=(Status&&) noexcept = default;
+
+  // A failure known by its code alone; takes no memory (running out of it is one).
+  explicit Status(Code code) : code_(code) {}
 
   // A failure the system reported for operation on path (number: errno, or
   // the Windows error code).
@@ -65,25 +80,25 @@ class Status {
                        std::string detail = {}) {
     Status status;
     status.code_ = code;
-    status.operation_ = operation;
-    status.path_ = std::move(path);
-    status.number_ = number;
-    status.detail_ = std::move(detail);
+    status.failure_ = std::make_unique<Failure>(
+        Failure{operation, number, std::move(path), std::move(detail), {}});
     return status;
   }
 
-  // A failure the program found itself, told in message.
+  // A failure the program found itself, told in message (none: it takes no memory).
   static Status failure(Code code, std::string message) {
-    Status status;
-    status.code_ = code;
-    status.message_ = std::move(message);
+    Status status(code);
+    if (message.empty()) return status;
+    status.failure_ =
+        std::make_unique<Failure>(Failure{Operation::kNone, 0, {}, {}, std::move(message)});
     return status;
   }
 
   // The same failure, told to the user in message.
   Status told(std::string message) const {
     Status status = *this;
-    status.message_ = std::move(message);
+    if (!status.failure_) status.failure_ = std::make_unique<Failure>();
+    status.failure_->message = std::move(message);
     return status;
   }
 
@@ -91,20 +106,29 @@ class Status {
   Code code() const { return code_; }
   bool is_not_found() const { return code_ == Code::kNotFound; }
   bool is_out_of_memory() const { return code_ == Code::kOutOfMemory; }
-  Operation operation() const { return operation_; }
-  const std::string& path() const { return path_; }
-  long system_number() const { return number_; }
-  const std::string& detail() const { return detail_; }
+  Operation operation() const { return failure_ ? failure_->operation : Operation::kNone; }
+  const std::string& path() const { return failure_ ? failure_->path : empty(); }
+  long system_number() const { return failure_ ? failure_->number : 0; }
+  const std::string& detail() const { return failure_ ? failure_->detail : empty(); }
   // The text for the user; empty until a layer above the platform set it.
-  const std::string& message() const { return message_; }
+  const std::string& message() const { return failure_ ? failure_->message : empty(); }
 
  private:
+  struct Failure {
+    Operation operation = Operation::kNone;
+    long number = 0;
+    std::string path;
+    std::string detail;
+    std::string message;
+  };
+
+  static const std::string& empty() {
+    static const std::string nothing;
+    return nothing;
+  }
+
   Code code_ = Code::kOk;
-  Operation operation_ = Operation::kNone;
-  long number_ = 0;
-  std::string path_;
-  std::string detail_;
-  std::string message_;
+  std::unique_ptr<Failure> failure_;
 };
 
 }  // namespace zorvek

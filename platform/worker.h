@@ -53,7 +53,7 @@ class Worker {
     }
     if (!failure_) return {};
     failure_ = nullptr;
-    return Status::system(Code::kOutOfMemory, Operation::kStartThread, {});
+    return Status(Code::kOutOfMemory);
   }
 
  private:

@@ -24,7 +24,7 @@ Status guarded(Work&& work) {
   try {
     return work();
   } catch (const std::bad_alloc&) {
-    return Status::failure(Code::kOutOfMemory, {});
+    return Status(Code::kOutOfMemory);
   }
 }
 

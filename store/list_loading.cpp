@@ -294,7 +294,7 @@ Status load_list(ListFiles& files, std::ostream& console, PrimeList& list,
   try {
     return read_list(files, console, list, notices, repaired, in_parallel);
   } catch (const std::bad_alloc&) {
-    return Status::failure(Code::kOutOfMemory, {});
+    return Status(Code::kOutOfMemory);
   }
 }
 
