@@ -54,7 +54,7 @@ void BM_KernelBlock(benchmark::State& state, Kernel kernel) {
     return;
   }
   std::uint64_t first = block_start(state);
-  std::vector<std::uint32_t> found;
+  Chunk found;
   for (auto _ : state) {
     found.clear();
     decide_block(kernel, first, first + kBlockSpan - 1, found);

@@ -59,8 +59,7 @@ void use_kernel(Kernel kernel) {
   chosen_kernel.store(kernel, std::memory_order_relaxed);
 }
 
-void decide_block(Kernel kernel, std::uint64_t first, std::uint64_t last,
-                  std::vector<std::uint32_t>& primes_found) {
+void decide_block(Kernel kernel, std::uint64_t first, std::uint64_t last, Chunk& primes_found) {
   assert(kernel_supported(kernel));
   assert(kDivisorCeiling < first && first <= last && last <= UINT32_MAX);
   assert(last - first < kBlockSpan);

@@ -1,7 +1,8 @@
 #pragma once
 
 #include <cstdint>
-#include <vector>
+
+#include "platform/chunks_ahead.h"
 
 namespace zorvek {
 
@@ -35,7 +36,6 @@ constexpr std::uint64_t block_last(std::uint64_t first) {
 // Multiples of 2, 3 and 5 are skipped: they fail at the first divisors.
 // Requires a supported kernel, 65537 < first <= last <= 4294967295 and
 // last - first < kBlockSpan.
-void decide_block(Kernel kernel, std::uint64_t first, std::uint64_t last,
-                  std::vector<std::uint32_t>& primes_found);
+void decide_block(Kernel kernel, std::uint64_t first, std::uint64_t last, Chunk& primes_found);
 
 }  // namespace zorvek

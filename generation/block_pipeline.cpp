@@ -14,17 +14,16 @@ void BlockPipeline::start(Kernel kernel, std::uint64_t first_candidate, bool dec
   kernel_ = kernel;
   candidate_ = first_candidate;
   blocks_.start(
-      [this](std::vector<std::uint32_t>& block) {
+      [this](Chunk& block) {
+        block.clear();
         const std::uint64_t last = block_last(candidate_);
         decide_block(kernel_, candidate_, last, block);
         candidate_ = last + 1;
         return candidate_ <= UINT32_MAX;
       },
-      kBlocksAhead, decide_ahead);
+      kBlocksAhead, decide_ahead, ChunksAhead::Pace::kBursts);
 }
 
-Status BlockPipeline::next_block(std::vector<std::uint32_t>& block, bool& more) {
-  return blocks_.take(block, more);
-}
+Status BlockPipeline::next_block(Chunk& block, bool& more) { return blocks_.take(block, more); }
 
 }  // namespace zorvek

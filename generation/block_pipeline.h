@@ -21,7 +21,7 @@ class BlockPipeline {
   // The primes of the next block into block; more is false once the 32-bit
   // range is used up. Fails with kOutOfMemory, once the blocks decided
   // before memory ran out are taken.
-  Status next_block(std::vector<std::uint32_t>& block, bool& more);
+  Status next_block(Chunk& block, bool& more);
 
  private:
   Kernel kernel_ = Kernel::kPlain;

@@ -59,7 +59,7 @@ SearchEnd search_primes(PrimeList& list, std::uint32_t limit, Accept&& accept,
 
   BlockPipeline pipeline;
   pipeline.start(active_kernel(), candidate, decide_ahead);
-  std::vector<std::uint32_t> block;
+  Chunk block;
   for (bool more = true; more;) {
     if (!pipeline.next_block(block, more).ok()) return SearchEnd::kOutOfMemory;
     for (std::uint32_t prime : block) {

@@ -4,8 +4,9 @@
 
 namespace zorvek {
 
-void ChunksAhead::start(Make make, std::size_t depth, bool in_parallel) {
+void ChunksAhead::start(Make make, std::size_t depth, bool in_parallel, Pace pace) {
   make_ = std::move(make);
+  pace_ = pace;
   depth_ = depth > 0 ? depth : 1;
   finished_ = false;
   stopping_ = false;
@@ -30,10 +31,13 @@ bool ChunksAhead::launch() {
 
 void ChunksAhead::make_ahead() {
   for (;;) {
-    std::vector<std::uint32_t> chunk;
+    Chunk chunk;
     {
-      std::lock_guard lock(mutex_);
-      // Enough waiting: this burst ends, and its thread with it.
+      std::unique_lock lock(mutex_);
+      if (pace_ == Pace::kSteady) {
+        changed_.wait(lock, [&] { return stopping_ || ready_.size() < depth_; });
+      }
+      // Enough waiting (in bursts: this burst ends, and its thread with it).
       if (stopping_ || ready_.size() >= depth_) {
         making_ = false;
         changed_.notify_all();
@@ -46,7 +50,6 @@ void ChunksAhead::make_ahead() {
     }
     bool more = false;
     try {
-      chunk.clear();
       more = make_(chunk);
     } catch (const std::bad_alloc&) {
       std::lock_guard lock(mutex_);
@@ -64,7 +67,7 @@ void ChunksAhead::make_ahead() {
   }
 }
 
-Status ChunksAhead::take(std::vector<std::uint32_t>& chunk, bool& more) {
+Status ChunksAhead::take(Chunk& chunk, bool& more) {
   std::unique_lock lock(mutex_);
   for (;;) {
     if (!ready_.empty()) {
@@ -78,6 +81,7 @@ Status ChunksAhead::take(std::vector<std::uint32_t>& chunk, bool& more) {
       chunk = std::move(ready_.front());
       ready_.pop_front();
       more = true;
+      changed_.notify_all();  // room for a steady maker
       // Half of them taken: the next burst begins.
       const bool restart =
           threaded_ && !making_ && !finished_ && failure_.ok() && ready_.size() <= depth_ / 2;
@@ -96,8 +100,7 @@ Status ChunksAhead::take(std::vector<std::uint32_t>& chunk, bool& more) {
         lock.lock();
         continue;
       }
-      // No thread: the chunk is made here and now.
-      chunk.clear();
+      // No thread: the chunk is made here and now, in the storage of the last.
       bool made_more = false;
       try {
         made_more = make_(chunk);

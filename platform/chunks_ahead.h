@@ -5,7 +5,9 @@
 #include <cstdint>
 #include <deque>
 #include <functional>
+#include <memory>
 #include <mutex>
+#include <utility>
 #include <vector>
 
 #include "platform/status.h"
@@ -13,34 +15,65 @@
 
 namespace zorvek {
 
+// Allocates as std::allocator, but leaves the elements a resize adds
+// uninitialised: the values are written right after, and zeroing a chunk of
+// a quarter MiB first would cost as much as filling it.
+template <typename T>
+struct UninitializedAllocator : std::allocator<T> {
+  template <typename U>
+  struct rebind {
+    using other = UninitializedAllocator<U>;
+  };
+  UninitializedAllocator() = default;
+  template <typename U>
+  UninitializedAllocator(const UninitializedAllocator<U>&) noexcept {}
+  template <typename U, typename... Arguments>
+  void construct(U* place, Arguments&&... arguments) {
+    if constexpr (sizeof...(Arguments) == 0) {
+      ::new (static_cast<void*>(place)) U;
+    } else {
+      ::new (static_cast<void*>(place)) U(std::forward<Arguments>(arguments)...);
+    }
+  }
+};
+
+// A chunk of values.
+using Chunk = std::vector<std::uint32_t, UninitializedAllocator<std::uint32_t>>;
+
 // Values made in order, a chunk at a time, ahead of the one who takes them:
 // on a thread of its own when one can be had, so that making and using run
 // side by side; otherwise each chunk is made when it is taken. Chunks are
 // handed out in the order they were made, and their storage is used again.
-// The maker works in bursts: its thread ends once depth chunks wait, and a
-// new one starts when half of them are taken. A second thread that lives
-// only while it makes costs the taker nothing the rest of the time (while a
-// process has threads, each system call of every thread is dearer).
+// The maker works steadily or in bursts: in bursts its thread ends once
+// depth chunks wait, and a new one starts when half of them are taken. A
+// second thread that lives only while it makes costs the taker nothing the
+// rest of the time (while a process has threads, each system call of every
+// thread is dearer), which matters to a taker that makes a call per value.
 class ChunksAhead {
  public:
-  // Fills chunk (handed in empty) with the next values; returns false when
-  // no chunk follows this one.
-  using Make = std::function<bool(std::vector<std::uint32_t>& chunk)>;
+  // Sets chunk to the next values (it comes with what it held before, so
+  // that its storage, and its size, can be used again without clearing);
+  // returns false when no chunk follows this one.
+  using Make = std::function<bool(Chunk& chunk)>;
 
   ChunksAhead() = default;
   ChunksAhead(const ChunksAhead&) = delete;
   ChunksAhead& operator=(const ChunksAhead&) = delete;
   ~ChunksAhead() { stop(); }
 
+  // How the maker's thread lives: kSteady, it waits while depth chunks wait;
+  // kBursts, it ends then, and a new one starts when half are taken.
+  enum class Pace { kSteady, kBursts };
+
   // Starts making chunks, at most depth of them waiting, on a thread when
   // in_parallel is set and one can be had (a burst that cannot get a thread
   // leaves the rest to be made when taken).
-  void start(Make make, std::size_t depth, bool in_parallel);
+  void start(Make make, std::size_t depth, bool in_parallel, Pace pace);
 
   // Takes the next chunk into chunk (whose storage goes back for reuse);
   // sets more to false, with chunk empty, when none follows. Fails with
   // kOutOfMemory once the chunks made before memory ran out are taken.
-  Status take(std::vector<std::uint32_t>& chunk, bool& more);
+  Status take(Chunk& chunk, bool& more);
 
   // No more chunks are wanted: the maker stops and is waited for.
   void stop();
@@ -58,13 +91,14 @@ class ChunksAhead {
   // forever on a semaphore in libstdc++ 12 on Windows.
   std::mutex mutex_;
   std::condition_variable changed_;
-  bool stopping_ = false;                          // guarded by mutex_
-  std::deque<std::vector<std::uint32_t>> ready_;   // guarded by mutex_
-  std::vector<std::vector<std::uint32_t>> spare_;  // guarded by mutex_
-  bool finished_ = false;                          // guarded by mutex_: the last chunk is in ready_
-  bool making_ = false;                            // guarded by mutex_: a burst's thread is at work
-  bool threaded_ = false;                          // chunks are made on threads
-  Status failure_;                                 // guarded by mutex_
+  bool stopping_ = false;     // guarded by mutex_
+  std::deque<Chunk> ready_;   // guarded by mutex_
+  std::vector<Chunk> spare_;  // guarded by mutex_
+  bool finished_ = false;     // guarded by mutex_: the last chunk is in ready_
+  bool making_ = false;       // guarded by mutex_: a burst's thread is at work
+  bool threaded_ = false;     // chunks are made on threads
+  Pace pace_ = Pace::kSteady;
+  Status failure_;  // guarded by mutex_
   Worker worker_;
 };
 

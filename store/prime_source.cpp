@@ -5,9 +5,11 @@
 namespace zorvek {
 namespace {
 
+// The first chunks are small, each twice the last, so a short list costs
+// little; then 65536 primes (256 KiB) a chunk, eight made ahead: enough to
+// cover a pause of either side (smaller ones measured no faster).
 constexpr std::size_t kFirstChunk = 64;
 constexpr std::size_t kLargestChunk = 1 << 16;
-// Chunks made ahead of the reader: enough to cover a pause of either side.
 constexpr std::size_t kChunksAhead = 8;
 
 }  // namespace
@@ -19,7 +21,7 @@ void PrimeSource::start(bool in_parallel) {
   at_ = 0;
   exhausted_ = false;
   chunks_.start(
-      [this](std::vector<std::uint32_t>& chunk) {
+      [this](Chunk& chunk) {
         chunk.resize(chunk_size_);
         const std::size_t made = next_primes(stream_, chunk.data(), chunk.size());
         chunk.resize(made);
@@ -27,7 +29,7 @@ void PrimeSource::start(bool in_parallel) {
         chunk_size_ = std::min(2 * chunk_size_, kLargestChunk);
         return more;
       },
-      kChunksAhead, in_parallel);
+      kChunksAhead, in_parallel, ChunksAhead::Pace::kSteady);
 }
 
 Status PrimeSource::fill(bool& any) {

@@ -12,8 +12,8 @@ namespace zorvek {
 
 // The primes in order from 2 on, from the sieve, made a chunk at a time
 // ahead of their use on a second thread (when in_parallel is set and one can
-// be had). The first chunks are small and each is twice the last, so that a
-// short list costs little.
+// be had), which waits while enough are made. The first chunks are small and
+// each is twice the last, so that a short list costs little.
 class PrimeSource {
  public:
   PrimeSource() = default;
@@ -39,7 +39,7 @@ class PrimeSource {
 
   PrimeStream stream_;  // used by the maker alone
   std::size_t chunk_size_ = 0;
-  std::vector<std::uint32_t> chunk_;
+  Chunk chunk_;
   std::size_t at_ = 0;  // the next prime is chunk_[at_]
   bool exhausted_ = false;
   ChunksAhead chunks_;  // last, so that its maker stops before what it uses goes

@@ -21,7 +21,7 @@ TEST(Contracts, EachBrokenRequirementEndsTheProcess) {
   // A fresh process for each case: the generation run may have started a thread.
   GTEST_FLAG_SET(death_test_style, "threadsafe");
   std::vector<std::uint32_t> primes = {2, 3, 5, 7};
-  std::vector<std::uint32_t> found;
+  Chunk found;
   PrimeList empty;
   // Each case names the check that must catch it: its file and its condition.
   struct Case {

@@ -51,9 +51,11 @@ TEST_P(KernelTest, BlocksMatchASieve) {
                       Range{2147483647u, 2147483647u}, Range{70001, 70001 + kStretch - 2},
                       Range{70001, 70001 + kStretch - 1}, Range{70001, 70001 + kStretch},
                       Range{4294000000u, 4294000000u + 2 * kStretch + 6}}) {
-    std::vector<std::uint32_t> found;
+    Chunk found;
     decide_block(GetParam(), range.first, range.last, found);
-    EXPECT_EQ(found, sieve_range(range.first, range.last)) << range.first << ".." << range.last;
+    EXPECT_EQ(std::vector<std::uint32_t>(found.begin(), found.end()),
+              sieve_range(range.first, range.last))
+        << range.first << ".." << range.last;
   }
 }
 
@@ -63,12 +65,13 @@ TEST_P(KernelTest, EveryCountOfCandidatesMatchesThePlainKernelAndASieve) {
   for (std::uint64_t first : {65538ull, 1000003ull, 4294967295ull - 300}) {
     for (std::uint64_t length = 1; length <= 300; ++length) {
       const std::uint64_t last = first + length - 1;
-      std::vector<std::uint32_t> found;
-      std::vector<std::uint32_t> plain;
+      Chunk found;
+      Chunk plain;
       decide_block(GetParam(), first, last, found);
       decide_block(Kernel::kPlain, first, last, plain);
       EXPECT_EQ(found, plain) << first << ".." << last;
-      EXPECT_EQ(found, sieve_range(first, last)) << first << ".." << last;
+      EXPECT_EQ(std::vector<std::uint32_t>(found.begin(), found.end()), sieve_range(first, last))
+          << first << ".." << last;
     }
   }
 }

@@ -140,23 +140,26 @@ TEST(Worker, CarriesRunningOutOfMemoryBackAndJoinsOnEveryPath) {
   EXPECT_TRUE(stopped);
 }
 
-TEST(ChunksAhead, HandsOutEveryChunkInOrderOnAThreadOrNot) {
+TEST(ChunksAhead, HandsOutEveryChunkInOrderOnAThreadOrNotSteadilyOrInBursts) {
   for (bool in_parallel : {true, false}) {
-    std::uint32_t next = 0;
-    ChunksAhead chunks;
-    chunks.start(
-        [&](std::vector<std::uint32_t>& chunk) {
-          for (int i = 0; i < 100; ++i) chunk.push_back(next++);
-          return next < 10000;
-        },
-        3, in_parallel);
-    std::vector<std::uint32_t> chunk;
-    std::uint32_t expected = 0;
-    for (bool more = true; more;) {
-      ASSERT_TRUE(chunks.take(chunk, more).ok());
-      for (std::uint32_t value : chunk) EXPECT_EQ(value, expected++);
+    for (ChunksAhead::Pace pace : {ChunksAhead::Pace::kSteady, ChunksAhead::Pace::kBursts}) {
+      std::uint32_t next = 0;
+      ChunksAhead chunks;
+      chunks.start(
+          [&](Chunk& chunk) {
+            chunk.clear();  // it comes with what it held
+            for (int i = 0; i < 100; ++i) chunk.push_back(next++);
+            return next < 10000;
+          },
+          3, in_parallel, pace);
+      Chunk chunk;
+      std::uint32_t expected = 0;
+      for (bool more = true; more;) {
+        ASSERT_TRUE(chunks.take(chunk, more).ok());
+        for (std::uint32_t value : chunk) EXPECT_EQ(value, expected++);
+      }
+      EXPECT_EQ(expected, 10000u);
     }
-    EXPECT_EQ(expected, 10000u);
   }
 }
 
