@@ -367,6 +367,29 @@ TEST(Recovery, TheLargestCapacityCostsNoMemory) {
   EXPECT_EQ(read_file("config.dat"), native("6\n4294967295"));
 }
 
+// The run keeps the list's count, last prime and first primes, not the list:
+// ten million primes (40 MB at four bytes each) are read, proven and extended
+// in 16 MB of address space.
+TEST(Recovery, ALargeListRunsInAFewMegabytes) {
+#if defined(ZORVEK_SANITIZED) || defined(_WIN32)
+  GTEST_SKIP() << "needs an address space limit (ulimit -v) that the sanitizers leave room for";
+#endif
+  if (!std::string(ZORVEK_RUNNER).empty()) {
+    GTEST_SKIP() << "the emulator itself needs more address space than the limit allows";
+  }
+  ScratchDirectory dir;
+  const std::string all = primes_text(10000100);
+  std::size_t end = 0;
+  for (int line = 0; line < 10000000; ++line) end = all.find('\n', end) + 1;
+  write_file("primzahlen.dat", all.substr(0, end));
+  write_file("config.dat", "10000000\n20000000");
+  ProcessResult run = run_zorvek(dir.path(), "10000100\n", "ulimit -v 16000;");
+  EXPECT_EQ(run.exit_status, 0) << run.errors;
+  EXPECT_NE(run.output.find("Von 10000000 bis 10000100"), std::string::npos) << run.output;
+  EXPECT_TRUE(read_file("primzahlen.dat") == all);  // 93 MB: no dump of the difference
+  EXPECT_EQ(read_file("config.dat"), native("10000100\n20000000"));
+}
+
 // A list of 200,000 primes with one of them deep inside changed or left out
 // is named at that line, and nothing is written.
 TEST(Recovery, AFaultDeepInsideALongListIsNamedAtItsLine) {
