@@ -209,6 +209,21 @@ TEST_P(LineParserTest, TakesALineOnlyWithTheReadAheadAfterItsStart) {
   }
 }
 
+// Lines of 11 digits are no number lines: none is taken, and the parser,
+// given the text in a buffer of exactly its size, reads nothing past it
+// (the sanitizer build would stop it), however the text is cut.
+TEST_P(LineParserTest, ElevenDigitLinesAreNotTakenNorReadPast) {
+  for (const char* line_end : {"\n", "\r\n"}) {
+    std::string text;
+    for (int i = 0; i < 12; ++i) text += "1234567890" + std::to_string(i % 10) + line_end;
+    for (std::size_t cut = 0; cut < text.size(); ++cut) {
+      Parse p = parse(GetParam(), text.substr(0, text.size() - cut), 0, 12);
+      EXPECT_EQ(p.taken.count, 0u) << cut;
+      EXPECT_EQ(p.taken.bytes, 0u) << cut;
+    }
+  }
+}
+
 // The number of progress marks of an import of count primes.
 std::size_t marks_for(std::uint32_t count) {
   if (count == 0) return 0;
