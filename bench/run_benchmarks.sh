@@ -14,8 +14,10 @@
 # The commands of (a), (b) and (c) take turns, round after round, so that a
 # machine that slows down or speeds up meanwhile affects all alike.
 # With FULL_RANGE=1 it also times a run over the whole 32-bit range: every
-# prime below 2^32 (capacity raised to 203280221), about 2.2 GB of file, and
-# then the import of that file, every entry proven, beside cat.
+# prime below 2^32 (capacity raised to 203280221), about 2.2 GB of file; the
+# import of that file, every entry proven, beside cat (best and median of
+# three, in turn); and a list of 202,280,221 primes extended to all of them;
+# each with its peak memory.
 set -euo pipefail
 root=$(cd "$(dirname "$0")/.." && pwd)
 runs=${RUNS:-10}
@@ -182,10 +184,31 @@ if [ "${FULL_RANGE:-0}" = 1 ]; then
     "$zorvek" >/dev/null)
   echo "config.dat: $(tr '\n' ' ' <full/config.dat); last line: $(tail -n 1 full/primzahlen.dat);" \
     "lines: $(wc -l <full/primzahlen.dat)"
-  echo "== Import of all 203280221 primes, every entry proven (answer 0), 5 rounds, warm cache"
-  for round in 1 2 3 4 5; do
-    (cd full && echo 0 | /usr/bin/time -f "import: wall %e s, user %U s, system %S s, peak %M KiB" \
-      "$zorvek" >/dev/null)
-    /usr/bin/time -f "cat:    wall %e s" cat full/primzahlen.dat >/dev/null
-  done
+  echo "== Import of all 203280221 primes, every entry proven (answer 0), beside cat, warm cache"
+  python3 - "$zorvek" <<'PY'
+import statistics, subprocess, sys, time
+zorvek = sys.argv[1]
+def timed(args, answer=None):
+    stdin = open(answer) if answer else subprocess.DEVNULL
+    start = time.perf_counter()
+    subprocess.run(args, cwd="full", stdin=stdin, stdout=subprocess.DEVNULL, check=True)
+    return time.perf_counter() - start
+open("answer-0", "w").write("0\n")
+timed(["cat", "primzahlen.dat"])  # the file into the cache
+times = {"import": [], "cat": []}
+for _ in range(3):
+    times["import"].append(timed([zorvek], "answer-0"))
+    times["cat"].append(timed(["cat", "primzahlen.dat"]))
+for key, values in times.items():
+    print(f"{key:7} best {min(values):6.3f} s, median {statistics.median(values):6.3f} s")
+print(f"ratio import/cat: {min(times['import']) / min(times['cat']):.2f} (best), "
+      f"{statistics.median(times['import']) / statistics.median(times['cat']):.2f} (medians)")
+PY
+  (cd full && echo 0 | /usr/bin/time -f "import peak %M KiB" "$zorvek" >/dev/null)
+  echo "== A list of 202280221 primes extended to all 203280221"
+  mkdir extend
+  head -n 202280221 full/primzahlen.dat >extend/primzahlen.dat
+  printf '202280221\n203280221' >extend/config.dat
+  (cd extend && echo 203280221 | /usr/bin/time -f "wall %e s, peak %M KiB" "$zorvek" >/dev/null)
+  cmp extend/primzahlen.dat full/primzahlen.dat && echo "the same file as the whole run's"
 fi
