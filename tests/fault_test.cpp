@@ -68,6 +68,15 @@ void expect_the_next_run_to_finish(const std::string& directory, const StartingF
   EXPECT_EQ(read_file("config.dat"), native(std::to_string(setup.answer) + "\n4000000")) << where;
 }
 
+// Runs the program with the fault plan in a fresh directory in which the
+// starting files are written.
+ProcessResult run_planted(const StartingFiles& setup, const ScratchDirectory& dir,
+                          const std::string& plan) {
+  write_file("primzahlen.dat", setup.primes);
+  write_file("config.dat", setup.count);
+  return run_zorvek_with_faults(dir.path(), std::to_string(setup.answer) + "\n", plan);
+}
+
 // No text of the system's own (English) reaches the user.
 void expect_no_english(const std::string& errors, const std::string& where) {
   for (int number = 1; number < 134; ++number) {
@@ -116,10 +125,7 @@ TEST(Faults, EachCallFailingInEachWayEndsCompleteOrSoundWithAGermanMessage) {
               std::string(kind.call) + ":" + std::to_string(k) + ":" + fault.fault;
           const std::string where = std::string(setup.name) + ", " + plan;
           ScratchDirectory dir;
-          write_file("primzahlen.dat", setup.primes);
-          write_file("config.dat", setup.count);
-          ProcessResult run =
-              run_zorvek_with_faults(dir.path(), std::to_string(setup.answer) + "\n", plan);
+          ProcessResult run = run_planted(setup, dir, plan);
           if (fault.reason == nullptr || run.exit_status == 0) {
             // Retried, or a call whose failure costs nothing (flushing the directory).
             EXPECT_EQ(run.exit_status, 0) << where << ": " << run.errors;
@@ -157,10 +163,7 @@ TEST(Faults, RunningOutOfMemoryAtAnyAllocationEndsSoundly) {
   for (int k = 1; !completed && k < 5000; k += k < 200 ? 1 : 37) {
     const std::string where = "memory from allocation " + std::to_string(k);
     ScratchDirectory dir;
-    write_file("primzahlen.dat", setup.primes);
-    write_file("config.dat", setup.count);
-    ProcessResult run = run_zorvek_with_faults(dir.path(), std::to_string(setup.answer) + "\n",
-                                               "memory:" + std::to_string(k) + "+:ENOMEM");
+    ProcessResult run = run_planted(setup, dir, "memory:" + std::to_string(k) + "+:ENOMEM");
     if (run.exit_status == 0) {
       completed = true;
       continue;
@@ -189,10 +192,7 @@ TEST(Faults, ACrashOrPowerCutAfterAnyChangeLeavesFilesTheNextRunFinishes) {
         const std::string plan = std::string(ending) + ":" + std::to_string(k);
         const std::string where = std::string(setup.name) + ", " + plan;
         ScratchDirectory dir;
-        write_file("primzahlen.dat", setup.primes);
-        write_file("config.dat", setup.count);
-        ProcessResult run =
-            run_zorvek_with_faults(dir.path(), std::to_string(setup.answer) + "\n", plan);
+        ProcessResult run = run_planted(setup, dir, plan);
         if (run.exit_status == 0) {
           completed = true;
           continue;

@@ -22,6 +22,21 @@
 namespace zorvek::testing {
 namespace {
 
+// Why a run's address space cannot be limited here (ulimit -v), or null: the
+// sanitizers and an emulator need more than the limits allow, and Windows has none.
+const char* address_space_cannot_be_limited() {
+#if defined(ZORVEK_SANITIZED)
+  return "the sanitizers need more address space than the limits allow";
+#elif defined(_WIN32)
+  return "an address space limit (ulimit -v) exists on POSIX systems only";
+#else
+  if (!std::string(ZORVEK_RUNNER).empty()) {
+    return "the emulator itself needs more address space than the limits allow";
+  }
+  return nullptr;
+#endif
+}
+
 struct DamagedState {
   const char* name;
   std::optional<std::string> primes;  // content of primzahlen.dat; nullopt: missing
@@ -351,12 +366,7 @@ TEST(Recovery, SecondRunAtOnceIsTurnedAway) {
 
 // The capacity is only a limit: the largest one costs no memory.
 TEST(Recovery, TheLargestCapacityCostsNoMemory) {
-#if defined(ZORVEK_SANITIZED) || defined(_WIN32)
-  GTEST_SKIP() << "needs an address space limit (ulimit -v) that the sanitizers leave room for";
-#endif
-  if (!std::string(ZORVEK_RUNNER).empty()) {
-    GTEST_SKIP() << "the emulator itself needs more address space than the limit allows";
-  }
+  if (const char* why = address_space_cannot_be_limited()) GTEST_SKIP() << why;
   ScratchDirectory dir;
   write_file("primzahlen.dat", primes_text(4));
   write_file("config.dat", "4\n4294967295");
@@ -371,12 +381,7 @@ TEST(Recovery, TheLargestCapacityCostsNoMemory) {
 // ten million primes (40 MB at four bytes each) are read, proven and extended
 // in 16 MB of address space.
 TEST(Recovery, ALargeListRunsInAFewMegabytes) {
-#if defined(ZORVEK_SANITIZED) || defined(_WIN32)
-  GTEST_SKIP() << "needs an address space limit (ulimit -v) that the sanitizers leave room for";
-#endif
-  if (!std::string(ZORVEK_RUNNER).empty()) {
-    GTEST_SKIP() << "the emulator itself needs more address space than the limit allows";
-  }
+  if (const char* why = address_space_cannot_be_limited()) GTEST_SKIP() << why;
   ScratchDirectory dir;
   const std::string all = primes_text(10000100);
   std::size_t end = 0;
@@ -734,12 +739,7 @@ TEST(Recovery, APrimesFileSharedThroughALinkHasOneRunAtATime) {
 // Whenever memory runs out, the run ends with a message, never aborts, and
 // leaves files the next run goes on from.
 TEST(Recovery, RunningOutOfMemoryAnywhereEndsSoundly) {
-#if defined(ZORVEK_SANITIZED) || defined(_WIN32)
-  GTEST_SKIP() << "needs address space limits (ulimit -v) that the sanitizers leave room for";
-#endif
-  if (!std::string(ZORVEK_RUNNER).empty()) {
-    GTEST_SKIP() << "the emulator itself needs more address space than the limits allow";
-  }
+  if (const char* why = address_space_cannot_be_limited()) GTEST_SKIP() << why;
   // Address space limits from too little to start up to enough, with a small
   // and the largest capacity (which costs nothing); in between, memory runs out.
   struct Sweep {
