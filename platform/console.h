@@ -30,13 +30,13 @@ void write_to_terminal(std::string_view text);
 // Call when the dialogue has ended, however it ended. On Windows, when the
 // console was made for this process alone (zorvek.exe started from Explorer:
 // its window vanishes with the process) and the dialogue ran on it, writes
-// "Zum Beenden die Eingabetaste druecken." to the console and waits for Enter
-// there, so that the last lines, an error message too, can be read. Started
+// prompt (a line, UTF-8) to the console and waits for Enter there, so that
+// the last lines, an error message too, can be read. Started
 // from a console program (cmd, PowerShell), or with standard input or output a
 // pipe or a file, it returns at once. The environment variable
 // ZORVEK_WAIT_FOR_ENTER set to 1 or 0 makes the choice instead (for tests:
 // a process started from a shell never has a console of its own). Elsewhere
 // it returns at once.
-void wait_before_console_closes();
+void wait_before_console_closes(std::string_view prompt);
 
 }  // namespace zorvek

@@ -39,6 +39,6 @@ void write_to_terminal(std::string_view text) {
 }
 
 // A terminal window outlives the program on these systems.
-void wait_before_console_closes() {}
+void wait_before_console_closes(std::string_view) {}
 
 }  // namespace zorvek

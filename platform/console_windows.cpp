@@ -59,7 +59,7 @@ void write_to_terminal(std::string_view text) {
   }
 }
 
-void wait_before_console_closes() {
+void wait_before_console_closes(std::string_view prompt) {
   if (!console_closes_with_process()) return;
   std::cout.flush();
   std::cerr.flush();
@@ -73,7 +73,7 @@ void wait_before_console_closes() {
   if (keys != INVALID_HANDLE_VALUE && screen != INVALID_HANDLE_VALUE) {
     // Keys pressed during the run must not close the window before it is read.
     ::FlushConsoleInputBuffer(keys);
-    if (write_to_console(screen, "Zum Beenden die Eingabetaste druecken.\n", true)) {
+    if (write_to_console(screen, prompt, true)) {
       wchar_t typed[64];
       DWORD count = 0;
       // Line input hands over whole lines; without it, keys come one by one.
