@@ -1,18 +1,9 @@
 #include <algorithm>
 #include <cassert>
 
+#include "store/avx512_intrinsics.h"
 #include "store/digit_parse.h"
 #include "store/number_line_parsers.h"
-
-// GCC 12 takes the undefined vectors inside its own AVX-512 conversions for uninitialised values.
-#if defined(__GNUC__) && !defined(__clang__)
-#pragma GCC diagnostic push
-#pragma GCC diagnostic ignored "-Wmaybe-uninitialized"
-#endif
-#include <immintrin.h>
-#if defined(__GNUC__) && !defined(__clang__)
-#pragma GCC diagnostic pop
-#endif
 
 namespace zorvek {
 namespace {
