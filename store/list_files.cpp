@@ -249,26 +249,22 @@ Status open_list_files(ListFiles& files) {
     if (!primes_missing) {
       if (Status status = is_blank(files, blank); !status.ok()) return status;
     }
+    CountFile& count = files.count;
+    Status numbers;
+    if (!count.missing) {
+      numbers = decode_count_file(count);
+      if (numbers.ok()) numbers = parse_count_file(count);
+    }
     if (blank) {
-      // A count file that cannot be read names nothing that could be lost:
-      // it is replaced, as by any first run.
-      CountFile& count = files.count;
-      if (!count.missing && decode_count_file(count).ok() && parse_count_file(count).ok() &&
-          count.prime_count > 0) {
+      if (!count.missing && numbers.ok() && count.prime_count > 0) {
         return refuse_to_lose_the_list(files, primes_missing);
       }
-      if (!count.missing && !primes_missing) {
-        // A blank list beside a count file that is not one: nothing is guessed.
-        if (Status status = decode_count_file(count); !status.ok()) return status;
-        if (Status status = parse_count_file(count); !status.ok()) return status;
-      }
+      // A count file that cannot be read names nothing that could be lost: a
+      // first run replaces it. Beside a blank list, though, nothing is guessed.
+      if (!primes_missing && !numbers.ok()) return numbers;
       return create_first_files(files, primes_missing);
     }
-
-    if (!files.count.missing) {
-      if (Status status = decode_count_file(files.count); !status.ok()) return status;
-      if (Status status = parse_count_file(files.count); !status.ok()) return status;
-    }
+    if (!numbers.ok()) return numbers;
     return note_pending_line_end(files);
   });
 }
