@@ -181,10 +181,19 @@ Status judge_rest(Matcher& m, std::uint64_t& keep_size) {
   return primes_file_error(rest.line, wanted + ", gefunden " + quote_token(rest.text));
 }
 
-Status read_list(ListFiles& files, std::ostream& console, PrimeList& list,
-                 std::vector<std::string>& notices, bool& repaired, bool in_parallel) {
+// What reading the list found.
+struct Found {
+  std::uint32_t counted = 0;      // of the entries the count file names, those there
+  std::uint32_t prime_count = 0;  // with the next primes after them adopted
+  std::uint32_t beyond = 0;       // next primes after the capacity, left uncounted
+  std::uint64_t keep_size = 0;    // bytes of the primes file to keep
+};
+
+// Reads the counted list, the next primes after it up to the limit, and
+// those beyond it; judges what follows them.
+Status read_entries(ListFiles& files, std::ostream& console, PrimeList& list, bool in_parallel,
+                    Found& found) {
   const CountFile& count = files.count;
-  const bool count_was_missing = count.missing;
   const std::uint32_t listed = count.missing ? 0 : count.prime_count;
   // Without a count file, every valid prime in the file is taken, up to all there are.
   const std::uint32_t limit =
@@ -203,51 +212,44 @@ Status read_list(ListFiles& files, std::ostream& console, PrimeList& list,
 
   Stop stop = Stop::kReached;
   if (Status status = read_counted_list(m, listed, console, stop); !status.ok()) return status;
-  const std::uint32_t found = m.matched;
+  found.counted = m.matched;
   // Adopted: the next primes after the counted ones, up to the capacity.
   if (stop == Stop::kReached && m.matched < limit) {
     if (Status status = match_entries(m, limit - m.matched, false, stop); !status.ok()) {
       return status;
     }
   }
-  const std::uint32_t prime_count = m.matched;
+  found.prime_count = m.matched;
   // Beyond the capacity: kept, and counted for the notice, if they too are the next primes.
-  if (stop == Stop::kReached && prime_count == limit) {
+  if (stop == Stop::kReached && found.prime_count == limit) {
     m.list = nullptr;
-    if (Status status = match_entries(m, UINT32_MAX - prime_count, false, stop); !status.ok()) {
+    if (Status status = match_entries(m, UINT32_MAX - m.matched, false, stop); !status.ok()) {
       return status;
     }
   }
-  const std::uint32_t beyond = m.matched - prime_count;
-  std::uint64_t keep_size = files.data_end;
-  if (stop == Stop::kMismatch) {
-    if (Status status = judge_rest(m, keep_size); !status.ok()) return status;
-  }
-  m.primes.stop();
-  if (prime_count == 0) {
-    return primes_file_error(1, "keine Primzahl darin, die Liste muss mit der Zeile 2 beginnen");
-  }
-  list.prime_count = prime_count;
-  list.capacity = count.missing ? std::max(kDefaultCapacity, prime_count) : count.capacity;
+  found.beyond = m.matched - found.prime_count;
+  found.keep_size = files.data_end;
+  if (stop == Stop::kMismatch) return judge_rest(m, found.keep_size);
+  return {};
+}
 
-  // The repairs, each told once it is made.
-  const std::uint64_t cut_bytes = files.data_end - keep_size;  // a line cut short, zero bytes
+// Makes the repairs reading found needed and tells each in notices once it is made.
+Status repair(ListFiles& files, const PrimeList& list, const Found& found,
+              std::vector<std::string>& notices, bool& repaired) {
+  const CountFile before = files.count;
+  const std::uint32_t listed = before.missing ? 0 : before.prime_count;
+  const std::uint64_t cut_bytes = files.data_end - found.keep_size;  // a line cut short, zeros
   const std::uint64_t ctrl_z_bytes = files.primes_size - files.data_end;
   if (cut_bytes + ctrl_z_bytes > 0) {
-    if (Status status = cut_primes_file(files, keep_size); !status.ok()) return status;
+    if (Status status = cut_primes_file(files, found.keep_size); !status.ok()) return status;
     repaired = true;
   }
-  const std::string cut_text = cut_bytes == 0
-                                   ? std::string()
-                                   : "; " + std::to_string(cut_bytes) + " Bytes am Ende von " +
-                                         kPrimesFile + " abgeschnitten";
   if (ctrl_z_bytes > 0) {
     notices.push_back(std::string("Strg-Z (0x1A) am Ende von ") + kPrimesFile + " entfernt");
   }
-  if (count.missing || prime_count != listed || count.encoding != nullptr ||
-      count.ended_in_ctrl_z) {
-    const CountFile before = count;
-    if (Status status = save_count_file(files, prime_count, list.capacity); !status.ok()) {
+  if (before.missing || found.prime_count != listed || before.encoding != nullptr ||
+      before.ended_in_ctrl_z) {
+    if (Status status = save_count_file(files, found.prime_count, list.capacity); !status.ok()) {
       return status;
     }
     repaired = true;
@@ -258,27 +260,46 @@ Status read_list(ListFiles& files, std::ostream& console, PrimeList& list,
       notices.push_back(std::string("Strg-Z (0x1A) am Ende von ") + kCountFile + " entfernt");
     }
   }
-  const std::string counted = std::to_string(prime_count);
-  if (count_was_missing) {
+  const std::string cut_text = cut_bytes == 0
+                                   ? std::string()
+                                   : "; " + std::to_string(cut_bytes) + " Bytes am Ende von " +
+                                         kPrimesFile + " abgeschnitten";
+  const std::string counted = std::to_string(found.prime_count);
+  if (before.missing) {
     notices.push_back(std::string(kCountFile) + " fehlte und wurde aus " + kPrimesFile +
                       " neu aufgebaut: " + counted + " Primzahlen, Kapazitaet " +
                       std::to_string(list.capacity) + cut_text);
-  } else if (found < listed) {
+  } else if (found.counted < listed) {
     notices.push_back(std::string(kCountFile) + " nannte " + std::to_string(listed) +
                       " Primzahlen, " + kPrimesFile + " enthaelt nur " + counted +
                       "; es geht mit " + counted + " weiter" + cut_text);
-  } else if (prime_count > found || !cut_text.empty()) {
-    notices.push_back(std::to_string(prime_count - found) +
+  } else if (found.prime_count > found.counted || !cut_text.empty()) {
+    notices.push_back(std::to_string(found.prime_count - found.counted) +
                       " Primzahlen eines abgebrochenen Laufs aus " + kPrimesFile + " uebernommen" +
                       cut_text);
   }
-  if (beyond > 0) {
-    notices.push_back(std::to_string(beyond) + " weitere Primzahlen in " + kPrimesFile +
+  if (found.beyond > 0) {
+    notices.push_back(std::to_string(found.beyond) + " weitere Primzahlen in " + kPrimesFile +
                       " liegen ueber der Kapazitaet " + std::to_string(list.capacity) +
                       " und bleiben ungezaehlt; fuer mehr die Kapazitaet (zweite Zahl in " +
                       kCountFile + ") erhoehen");
   }
   return {};
+}
+
+Status read_list(ListFiles& files, std::ostream& console, PrimeList& list,
+                 std::vector<std::string>& notices, bool& repaired, bool in_parallel) {
+  Found found;
+  if (Status status = read_entries(files, console, list, in_parallel, found); !status.ok()) {
+    return status;
+  }
+  if (found.prime_count == 0) {
+    return primes_file_error(1, "keine Primzahl darin, die Liste muss mit der Zeile 2 beginnen");
+  }
+  list.prime_count = found.prime_count;
+  list.capacity =
+      files.count.missing ? std::max(kDefaultCapacity, found.prime_count) : files.count.capacity;
+  return repair(files, list, found, notices, repaired);
 }
 
 }  // namespace
