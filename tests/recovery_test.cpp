@@ -496,10 +496,23 @@ TEST(Recovery, DataFilesThatAreNoRegularFilesAreRefused) {
 // Whether this process may change owners and file flags (it is the superuser).
 bool superuser() { return ::geteuid() == 0; }
 
-// The shell words that run the program as another user than the one who
-// made the files: the superuser runs it as nobody.
-std::string as_another_user() {
-  return superuser() ? "setpriv --reuid=65534 --regid=65534 --clear-groups" : "";
+// Runs the program in directory as another user than the one who made the
+// files (the superuser runs it as nobody): a copy of it in scratch, as the
+// build may lie in a folder that only its owner may enter.
+ProcessResult run_as_another_user(const std::string& scratch, const std::string& directory,
+                                  const std::string& input) {
+  const std::string copy = scratch + "/zorvek";
+  std::filesystem::copy_file(ZORVEK_BINARY, copy,
+                             std::filesystem::copy_options::overwrite_existing);
+  std::filesystem::permissions(copy, std::filesystem::perms(0755));
+  write_file(scratch + "/answer", input);
+  const std::string user = superuser() ? "setpriv --reuid=65534 --regid=65534 --clear-groups " : "";
+  const std::string command = "cd '" + directory + "' && " + user + "timeout 300 '" + copy +
+                              "' <'" + scratch + "/answer' >'" + scratch + "/out' 2>'" + scratch +
+                              "/err'";
+  const int status = std::system(command.c_str());
+  return {WIFEXITED(status) ? WEXITSTATUS(status) : 128 + WTERMSIG(status),
+          read_file(scratch + "/out"), read_file(scratch + "/err")};
 }
 #endif
 
@@ -555,6 +568,10 @@ TEST(Recovery, EveryRefusalComesBeforeAnyWorkAndChangesNothing) {
       std::cout << "skipped (needs the superuser): " << c.name << "\n";
       continue;
     }
+    if (c.other_user && !std::string(ZORVEK_RUNNER).empty()) {
+      std::cout << "skipped (another user cannot start the emulator here): " << c.name << "\n";
+      continue;
+    }
     ScratchDirectory dir;
     ASSERT_TRUE(std::filesystem::create_directory("data"));
     write_file("data/primzahlen.dat", ten);
@@ -567,7 +584,8 @@ TEST(Recovery, EveryRefusalComesBeforeAnyWorkAndChangesNothing) {
     ASSERT_EQ(std::system(("cd data && " + std::string(c.make)).c_str()), 0) << c.name;
     const std::string primes_before = read_file("data/primzahlen.dat");
     const std::string count_before = read_file("data/config.dat");
-    ProcessResult run = run_zorvek(data, "12\n", c.other_user ? as_another_user() : "");
+    ProcessResult run =
+        c.other_user ? run_as_another_user(dir.path(), data, "12\n") : run_zorvek(data, "12\n");
     if (*c.undo != '\0') std::system(("cd data && " + std::string(c.undo)).c_str());
     std::string said = c.said;
     if (said.find("{dir}") != std::string::npos) said.replace(said.find("{dir}"), 5, data);
