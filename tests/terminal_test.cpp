@@ -25,12 +25,14 @@ namespace {
 // Stopping a run from outside is driven by signals and a terminal here; under
 // Wine no console event reaches a run the tests start, so on Windows the
 // console handler is checked on its own, in the last test of this file.
-constexpr std::uint32_t kCapacity = 4000000;
+constexpr std::uint32_t kCapacity = 8000000;
 
-// Four primes stored, the first run's capacity: a run to the capacity lasts seconds.
+// Four primes stored and twice the first run's capacity: a run to it lasts
+// seconds, long enough for the line to be drawn several times and for a
+// Ctrl-C typed once it shows to come before the end.
 void prepare_four_primes() {
   write_file("primzahlen.dat", primes_text(4));
-  write_file("config.dat", native("4\n4000000"));
+  write_file("config.dat", native("4\n8000000"));
 }
 
 std::uint32_t stored_count() {
@@ -56,7 +58,7 @@ TEST(StopRequest, EachWayOfStoppingEndsTheRunCleanly) {
     ScratchDirectory dir;
     prepare_four_primes();
     ZorvekRun run = start_zorvek(dir.path(), "", "output", "errors");
-    send_input(run, native("4000000\n"));
+    send_input(run, native("8000000\n"));
     std::error_code error;
     while (!zorvek_ended(run) && std::filesystem::file_size("primzahlen.dat", error) < 200000) {
     }
@@ -65,7 +67,7 @@ TEST(StopRequest, EachWayOfStoppingEndsTheRunCleanly) {
     EXPECT_EQ(run.end_signal, 0) << "the program ends by itself";
     std::uint32_t count = stored_count();
     EXPECT_LT(count, kCapacity) << c.how;
-    EXPECT_EQ(read_file("config.dat"), native(std::to_string(count) + "\n4000000"));
+    EXPECT_EQ(read_file("config.dat"), native(std::to_string(count) + "\n8000000"));
     EXPECT_TRUE(read_file("primzahlen.dat") == primes_text(count)) << c.how;
     EXPECT_EQ(without_durations(read_file("output")), run_opening(".", 4) + stopped_closing(count))
         << c.how;
@@ -102,19 +104,19 @@ std::function<std::string(const std::string&)> answering(std::string answer,
 TEST(Terminal, TheProgressLineMovesAndLeavesTheScreenOfTheDialogue) {
   ScratchDirectory dir;
   prepare_four_primes();
-  TerminalRun run = run_on_terminal(dir.path(), answering("4000000\n"));
+  TerminalRun run = run_on_terminal(dir.path(), answering("8000000\n"));
   EXPECT_EQ(run.end_signal, 0);
   EXPECT_EQ(run.exit_status, 0);
   EXPECT_EQ(as_shown(run.screen),
-            as_shown(run_opening(".", 4) + "4000000\n" + run_closing(4, kCapacity)));
+            as_shown(run_opening(".", 4) + "8000000\n" + run_closing(4, kCapacity)));
   EXPECT_TRUE(read_file("primzahlen.dat") == primes_text(kCapacity));
 
   // Each drawing in its format, with count, share and last prime that belong together,
   // from the line's start and back to it.
   static const std::regex drawing(
-      "\r  ([0-9]+) von 4000000 \\(([0-9]+) %\\), zuletzt ([0-9]+), [0-9]+(,[0-9])?"
+      "\r  ([0-9]+) von 8000000 \\(([0-9]+) %\\), zuletzt ([0-9]+), [0-9]+(,[0-9])?"
       "( Tsd\\.| Mio\\.)?/s(, noch etwa [0-9]+ (s|min [0-9]+ s|h [0-9]+ min))? *\r");
-  const std::vector<std::uint32_t> primes = sieve_primes(67867968);  // the first 4000000
+  const std::vector<std::uint32_t> primes = sieve_primes(141650940);  // the first 8000000
   ASSERT_EQ(primes.size(), kCapacity);
   int drawings = 0;
   std::uint32_t previous = 0;
@@ -141,7 +143,7 @@ TEST(Terminal, TheProgressLineMovesAndLeavesTheScreenOfTheDialogue) {
 std::vector<std::size_t> drawn_fields(const std::string& screen, std::size_t columns,
                                       const std::vector<std::uint32_t>& primes) {
   static const std::regex fields(
-      "  ([0-9]+) von 4000000( \\(([0-9]+) %\\)(, zuletzt ([0-9]+)(, [0-9]+(,[0-9])?"
+      "  ([0-9]+) von 8000000( \\(([0-9]+) %\\)(, zuletzt ([0-9]+)(, [0-9]+(,[0-9])?"
       "( Tsd\\.| Mio\\.)?/s(, noch etwa [0-9]+ (s|min [0-9]+ s|h [0-9]+ min))?)?)?)? *");
   std::vector<std::size_t> shown;
   std::size_t from = screen.find("Rechne\r\n");
@@ -182,21 +184,21 @@ std::vector<std::size_t> drawn_fields(const std::string& screen, std::size_t col
 
 // Where the room is short, whole fields are left off from the right: at 50
 // columns the rate and the time left; at 20 even the count, which needs 21
-// columns ("  1834201 von 4000000"), so that nothing is drawn at all.
+// columns ("  1834201 von 8000000"), so that nothing is drawn at all.
 TEST(Terminal, ANarrowTerminalShowsWholeFieldsOrNothing) {
   struct Case {
     std::uint16_t columns;
     std::size_t fields;
   };
-  const std::vector<std::uint32_t> primes = sieve_primes(67867968);  // the first 4000000
+  const std::vector<std::uint32_t> primes = sieve_primes(141650940);  // the first 8000000
   ASSERT_EQ(primes.size(), kCapacity);
   for (const Case& c : {Case{50, 3}, Case{20, 0}}) {
     ScratchDirectory dir;
     prepare_four_primes();
-    TerminalRun run = run_on_terminal(dir.path(), answering("4000000\n"), c.columns);
+    TerminalRun run = run_on_terminal(dir.path(), answering("8000000\n"), c.columns);
     EXPECT_EQ(run.exit_status, 0) << c.columns;
     EXPECT_EQ(as_shown(run.screen, c.columns),
-              as_shown(run_opening(".", 4) + "4000000\n" + run_closing(4, kCapacity), c.columns));
+              as_shown(run_opening(".", 4) + "8000000\n" + run_closing(4, kCapacity), c.columns));
     std::vector<std::size_t> shown = drawn_fields(run.screen, c.columns, primes);
     if (c.fields == 0) {
       EXPECT_TRUE(shown.empty()) << c.columns << " columns: nothing drawn, nothing blanked";
@@ -216,16 +218,16 @@ TEST(Terminal, ANarrowTerminalShowsWholeFieldsOrNothing) {
 TEST(Terminal, CtrlCEndsTheRunWithATrueCountFileANoticeAndTheSummary) {
   ScratchDirectory dir;
   prepare_four_primes();
-  TerminalRun run = run_on_terminal(dir.path(), answering("4000000\n", " von 4000000 ("), 40);
+  TerminalRun run = run_on_terminal(dir.path(), answering("8000000\n", " von 8000000 ("), 40);
   EXPECT_EQ(run.end_signal, 0) << "the program ends by itself";
   EXPECT_EQ(run.exit_status, 130);
   std::uint32_t count = stored_count();
   EXPECT_GT(count, 4u);
   EXPECT_LT(count, kCapacity);
-  EXPECT_EQ(read_file("config.dat"), native(std::to_string(count) + "\n4000000"));
+  EXPECT_EQ(read_file("config.dat"), native(std::to_string(count) + "\n8000000"));
   EXPECT_TRUE(read_file("primzahlen.dat") == primes_text(count));
   EXPECT_EQ(as_shown(run.screen, 40),
-            as_shown(run_opening(".", 4) + "4000000\n" + stopped_closing(count), 40));
+            as_shown(run_opening(".", 4) + "8000000\n" + stopped_closing(count), 40));
   EXPECT_NE(run.screen.find("^C"), std::string::npos) << "the terminal echoed the key";
 }
 
@@ -235,23 +237,23 @@ TEST(Terminal, CtrlCAtTheQuestionLeavesTheFilesAsTheyWere) {
   TerminalRun run = run_on_terminal(dir.path(), answering("\x03"));
   EXPECT_EQ(run.end_signal, SIGINT);
   EXPECT_EQ(read_file("primzahlen.dat"), primes_text(4));
-  EXPECT_EQ(read_file("config.dat"), native("4\n4000000"));
+  EXPECT_EQ(read_file("config.dat"), native("4\n8000000"));
   EXPECT_EQ(run.screen.find("Rechne"), std::string::npos);
 }
 
 TEST(Terminal, ARunInTheBackgroundDrawsNoLineOverTheShell) {
   ScratchDirectory dir;
   prepare_four_primes();
-  write_file("answer", "4000000\n");
+  write_file("answer", "8000000\n");
   // A shell with job control gives the run a process group of its own, not
   // the terminal's foreground one; its output still goes to the terminal.
   write_file("background.sh", "set -m\n" + zorvek_command() + " <answer &\nwait $!\n");
   std::string command = "LC_ALL=C script -qfec 'sh background.sh' /dev/null </dev/null >screen";
   EXPECT_EQ(std::system(command.c_str()), 0);
   std::string screen = read_file("screen");
-  EXPECT_NE(screen.find("Von 4 bis 4000000"), std::string::npos) << screen;
-  EXPECT_EQ(screen.find(" von 4000000 ("), std::string::npos) << "drawn from the background";
-  EXPECT_EQ(read_file("config.dat"), native("4000000\n4000000"));
+  EXPECT_NE(screen.find("Von 4 bis 8000000"), std::string::npos) << screen;
+  EXPECT_EQ(screen.find(" von 8000000 ("), std::string::npos) << "drawn from the background";
+  EXPECT_EQ(read_file("config.dat"), native("8000000\n8000000"));
 }
 
 // Ctrl-Z once the line shows, then bg: from then on the shell owns the
