@@ -67,6 +67,7 @@ struct Loaded {
   std::vector<std::string> notices;
   std::string primes_after;  // the files as the repairs left them
   std::string count_after;
+  bool created = false;  // a first run: the files were made anew
   bool operator==(const Loaded&) const = default;
 };
 
@@ -85,6 +86,7 @@ Loaded load(const std::string& text, const std::string& count_text, zorvek::Line
     zorvek::Status status = zorvek::open_list_files(files);
     zorvek::PrimeList list;
     bool repaired = false;
+    loaded.created = files.created;
     if (status.ok())
       status = zorvek::load_list(files, console, list, loaded.notices, repaired, in_parallel);
     loaded.error = status.ok() ? "" : status.message() + "/" + std::to_string(int(status.code()));
@@ -120,8 +122,15 @@ void fuzz_primes_file(const std::uint8_t* data, std::size_t size) {
     require(plain.primes_after == text && plain.count_after == count_text);
     return;
   }
-  require(plain.prime_count >= 1 && plain.prime_count <= capacity);
-  require(plain.primes_after.size() <= text.size());
+  if (plain.created) {
+    // Only a list without a number, with nothing counted, starts over with the first four.
+    require(prime_count == 0 && text.find_first_of("0123456789") == std::string::npos);
+    require(plain.prime_count == 4 && plain.primes_after == "2\n3\n5\n7\n" &&
+            plain.count_after == "4\n4000000");
+  } else {
+    require(plain.prime_count >= 1 && plain.prime_count <= capacity);
+    require(plain.primes_after.size() <= text.size());
+  }
   // A loaded list is the first primes, in order, none left out, and its last is the last.
   std::uint64_t candidate = 1;
   for (std::uint32_t i = 0; i < plain.prime_count; ++i) {
