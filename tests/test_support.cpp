@@ -173,7 +173,10 @@ ProcessResult run_zorvek_with_faults(const std::string& directory, const std::st
 std::string without_durations(const std::string& output) {
   static const std::regex import_seconds("dauerte -?[0-9]+ Sekunden");
   static const std::regex run_seconds("Dauer: -?[0-9]+ Sekunden");
+  static const std::regex run_minutes("(\r?\n)Dauer: [0-9]+ Minuten und [0-9]+ Sekunden\\.");
   std::string text = std::regex_replace(output, import_seconds, "dauerte # Sekunden");
+  static const std::string as_seconds = std::string("$1Dauer: # Sekunden.$1$1").append(45, '*');
+  text = std::regex_replace(text, run_minutes, as_seconds);
   return std::regex_replace(text, run_seconds, "Dauer: # Sekunden");
 }
 

@@ -99,7 +99,9 @@ ProcessResult run_zorvek_with_faults(const std::string& directory, const std::st
                                      const std::string& fault_plan);
 
 // The output with the seconds of both durations replaced by "#", so whole
-// runs compare byte for byte whatever the clock said.
+// runs compare byte for byte whatever the clock said. A run of a minute or
+// more, whose summary ends after its minutes with no closing row, is shown
+// as one of seconds would be (a slow emulated processor gets there).
 std::string without_durations(const std::string& output);
 
 // The console bytes of a run up to and including the question, for a
