@@ -181,9 +181,11 @@ std::string without_durations(const std::string& output) {
 }
 
 std::string run_opening(const std::string& import_marks, std::uint32_t shown_count) {
-  std::string top = "\xC9" + std::string(34, '\xCD') + "\xBB\n";
-  std::string title = "\xBA ZORVEK-Primzahlengenerator V1.5  \xBA\n";
-  std::string bottom = "\xC8" + std::string(34, '\xCD') + "\xBC\n";
+  // Appended rather than a literal plus a string: GCC 12 warns falsely of an overlap there.
+  const std::string line(34, '\xCD');
+  const std::string top = std::string("\xC9").append(line).append("\xBB\n");
+  const std::string title = "\xBA ZORVEK-Primzahlengenerator V1.5  \xBA\n";
+  const std::string bottom = std::string("\xC8").append(line).append("\xBC\n");
   return native("\n\n\n" + top + title + bottom + "Importiere Primzahlen:" + import_marks +
                 "\n\nWie weit soll gerechnet werden?\n(Stand: " + std::to_string(shown_count) +
                 ")\n");
