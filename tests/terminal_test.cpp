@@ -277,7 +277,11 @@ TEST(Terminal, ARunSentToTheBackgroundNeitherDrawsNorBlanksAnyMore) {
     if (stage == 1 && shown.find("(Stand: 4)") != std::string::npos) keys = "8000000\n";
     if (stage == 2 && shown_after(" von 8000000 (", "Rechne")) keys = "\x1a";
     if (stage == 3 && prompt && shown_after("Stopped", "^Z")) keys = "bg\n";
-    if (stage == 4 && shown_after(row, "Dauer: ")) keys = "exit\n";
+    // The summary ends in its row, or after a run of a minute or more in the minutes.
+    const bool summary_shown =
+        shown_after(row, "Dauer: ") ||
+        (shown_after(" Minuten und ", "Dauer: ") && shown_after(" Sekunden.", " Minuten und "));
+    if (stage == 4 && summary_shown) keys = "exit\n";
     if (!keys.empty()) ++stage;
     return keys;
   });
