@@ -22,6 +22,8 @@ struct ZorvekRun {
 // empty; standard output and error go to output_file and errors_file. With a
 // fault plan, the program built with the platform's fault hooks is started
 // instead, with ZORVEK_FAULTS set to the plan (platform/fault_injection.h).
+// Throws std::runtime_error when the program cannot be started (on Windows,
+// after three tries: Wine now and then fails a start under load).
 ZorvekRun start_zorvek(const std::string& directory, const std::string& input_file,
                        const std::string& output_file, const std::string& errors_file,
                        const std::string& fault_plan = "");

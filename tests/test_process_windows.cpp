@@ -1,6 +1,8 @@
 #include <windows.h>
 
+#include <cstdio>
 #include <stdexcept>
+#include <string>
 
 #include "tests/test_process.h"
 
@@ -27,19 +29,16 @@ HANDLE inheritable_file(const std::string& path, bool writing) {
   return handle;
 }
 
-}  // namespace
-
-ZorvekRun start_zorvek(const std::string& directory, const std::string& input_file,
-                       const std::string& output_file, const std::string& errors_file,
-                       const std::string& fault_plan) {
-  ZorvekRun run;
+// One try at starting the program; false, with the system's error code, if it did not start.
+bool try_start(const std::string& directory, const std::string& input_file,
+               const std::string& output_file, const std::string& errors_file,
+               const std::string& fault_plan, ZorvekRun& run, DWORD& error) {
   HANDLE input = nullptr;
+  HANDLE writing = nullptr;
   if (input_file.empty()) {
     SECURITY_ATTRIBUTES inherit{sizeof(SECURITY_ATTRIBUTES), nullptr, TRUE};
-    HANDLE writing = nullptr;
     if (!::CreatePipe(&input, &writing, &inherit, 0)) throw std::runtime_error("no pipe");
     ::SetHandleInformation(writing, HANDLE_FLAG_INHERIT, 0);
-    run.input = reinterpret_cast<std::intptr_t>(writing);
   } else {
     input = inheritable_file(input_file, false);
   }
@@ -57,16 +56,45 @@ ZorvekRun start_zorvek(const std::string& directory, const std::string& input_fi
   const std::wstring plan(fault_plan.begin(), fault_plan.end());
   ::SetEnvironmentVariableW(L"ZORVEK_FAULTS", fault_plan.empty() ? nullptr : plan.c_str());
   PROCESS_INFORMATION process{};
-  BOOL started = ::CreateProcessW(nullptr, command.data(), nullptr, nullptr, TRUE, 0, nullptr,
-                                  windows_path(directory).c_str(), &startup, &process);
+  const BOOL started = ::CreateProcessW(nullptr, command.data(), nullptr, nullptr, TRUE, 0, nullptr,
+                                        windows_path(directory).c_str(), &startup, &process);
+  error = started ? 0 : ::GetLastError();
   ::SetEnvironmentVariableW(L"ZORVEK_FAULTS", nullptr);
   ::CloseHandle(input);
   ::CloseHandle(output);
   ::CloseHandle(errors);
-  if (!started) throw std::runtime_error("cannot start " + std::string(ZORVEK_BINARY));
+  if (!started) {
+    if (writing != nullptr) ::CloseHandle(writing);
+    return false;
+  }
   ::CloseHandle(process.hThread);
   run.process = reinterpret_cast<std::intptr_t>(process.hProcess);
-  return run;
+  if (writing != nullptr) run.input = reinterpret_cast<std::intptr_t>(writing);
+  return true;
+}
+
+}  // namespace
+
+ZorvekRun start_zorvek(const std::string& directory, const std::string& input_file,
+                       const std::string& output_file, const std::string& errors_file,
+                       const std::string& fault_plan) {
+  // Wine now and then loses a new process before any of the program's own code runs
+  // (system error 1359, seen once in some thousands of starts, more often under load).
+  // Such a program has touched nothing, so it is started again, said on standard
+  // error; a start that keeps failing ends the test.
+  const char* binary = fault_plan.empty() ? ZORVEK_BINARY : ZORVEK_FAULTS_BINARY;
+  DWORD error = 0;
+  for (int attempt = 1; attempt <= 3; ++attempt) {
+    ZorvekRun run;
+    if (try_start(directory, input_file, output_file, errors_file, fault_plan, run, error)) {
+      return run;
+    }
+    std::fprintf(stderr, "start %d of %s failed with system error %lu\n", attempt, binary,
+                 static_cast<unsigned long>(error));
+    ::Sleep(1000);
+  }
+  throw std::runtime_error("cannot start " + std::string(binary) + ": system error " +
+                           std::to_string(error));
 }
 
 void send_input(ZorvekRun& run, std::string_view text) {
