@@ -29,8 +29,8 @@ HANDLE inheritable_file(const std::string& path, bool writing) {
   return handle;
 }
 
-// One try at starting the program; false, with the system's error code, if it did not start.
-bool try_start(const std::string& directory, const std::string& input_file,
+// One try at starting binary; false, with the system's error code, if it did not start.
+bool try_start(const char* binary, const std::string& directory, const std::string& input_file,
                const std::string& output_file, const std::string& errors_file,
                const std::string& fault_plan, ZorvekRun& run, DWORD& error) {
   HANDLE input = nullptr;
@@ -50,7 +50,6 @@ bool try_start(const std::string& directory, const std::string& input_file,
   startup.hStdInput = input;
   startup.hStdOutput = output;
   startup.hStdError = errors;
-  const char* binary = fault_plan.empty() ? ZORVEK_BINARY : ZORVEK_FAULTS_BINARY;
   std::wstring command = L"\"" + windows_path(binary) + L"\"";
   // The plan goes to the program alone: set for the start, taken back at once.
   const std::wstring plan(fault_plan.begin(), fault_plan.end());
@@ -86,7 +85,8 @@ ZorvekRun start_zorvek(const std::string& directory, const std::string& input_fi
   DWORD error = 0;
   for (int attempt = 1; attempt <= 3; ++attempt) {
     ZorvekRun run;
-    if (try_start(directory, input_file, output_file, errors_file, fault_plan, run, error)) {
+    if (try_start(binary, directory, input_file, output_file, errors_file, fault_plan, run,
+                  error)) {
       return run;
     }
     std::fprintf(stderr, "start %d of %s failed with system error %lu\n", attempt, binary,
