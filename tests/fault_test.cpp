@@ -8,7 +8,9 @@
 #include <algorithm>
 #include <cerrno>
 #include <cstring>
+#include <iterator>
 #include <optional>
+#include <ostream>
 #include <string>
 #include <vector>
 
@@ -91,7 +93,17 @@ struct Planted {
   const char* reason;  // the German reason the user is told; nullptr: retried, the run completes
 };
 
-TEST(Faults, EachCallFailingInEachWayEndsCompleteOrSoundWithAGermanMessage) {
+// A kind of call and how many calls of it a run makes, at least.
+struct Kind {
+  const char* call;
+  int calls;
+};
+void PrintTo(const Kind& kind, std::ostream* out) { *out << kind.call; }
+
+// One test per kind of call, so that the kinds can run side by side.
+class EachCall : public ::testing::TestWithParam<Kind> {};
+
+TEST_P(EachCall, FailingInEachWayEndsCompleteOrSoundWithAGermanMessage) {
   const Planted planted[] = {
       {"EINTR", nullptr},
       {"short1", nullptr},
@@ -103,57 +115,60 @@ TEST(Faults, EachCallFailingInEachWayEndsCompleteOrSoundWithAGermanMessage) {
       {"EXDEV", "liegt auf einem anderen Datentraeger"},
       {"#200", "Systemfehler 200"},
   };
-  struct Kind {
-    const char* call;
-    int calls;  // calls of this kind in a run, at least
-  };
-  const Kind kinds[] = {{"open", 4},    {"read", 6},     {"append", 24}, {"flush", 4},
-                        {"replace", 2}, {"truncate", 1}, {"lock", 2},    {"console", 8}};
-  int failed = 0;
+  const Kind kind = GetParam();
+  int failed[std::size(planted)] = {};
   for (const StartingFiles& setup : starting_files()) {
-    for (const Kind& kind : kinds) {
-      for (const Planted& fault : planted) {
+    for (std::size_t f = 0; f < std::size(planted); ++f) {
+      const Planted& fault = planted[f];
 #if defined(_WIN32)
-        // Windows has no interrupted calls to retry.
-        if (std::string(fault.fault) == "EINTR") continue;
+      // Windows has no interrupted calls to retry.
+      if (std::string(fault.fault) == "EINTR") continue;
 #endif
-        const bool is_write =
-            std::string(kind.call) == "append" || std::string(kind.call) == "console";
-        if (std::string(fault.fault).starts_with("short") && !is_write) continue;
-        for (int k = 1; k <= kind.calls; ++k) {
-          const std::string plan =
-              std::string(kind.call) + ":" + std::to_string(k) + ":" + fault.fault;
-          const std::string where = std::string(setup.name) + ", " + plan;
-          ScratchDirectory dir;
-          ProcessResult run = run_planted(setup, dir, plan);
-          if (fault.reason == nullptr || run.exit_status == 0) {
-            // Retried, or a call whose failure costs nothing (flushing the directory).
-            EXPECT_EQ(run.exit_status, 0) << where << ": " << run.errors;
-            EXPECT_EQ(without_cr(read_file("primzahlen.dat")),
-                      without_cr(primes_text(setup.answer)))
-                << where;
-            EXPECT_EQ(read_file("config.dat"), native(std::to_string(setup.answer) + "\n4000000"))
-                << where;
-            continue;
-          }
-          ++failed;
-          EXPECT_EQ(run.exit_status, 1) << where;
-          EXPECT_NE(run.errors.find(fault.reason), std::string::npos)
-              << where << ": " << run.errors;
-          EXPECT_EQ(std::count(run.errors.begin(), run.errors.end(), '\n'), 1) << where;
-          expect_no_english(run.errors, where);
-          // A repair is told only once it is made.
-          if (run.output.find("Hinweis") != std::string::npos) {
-            EXPECT_NE(read_file("primzahlen.dat"), setup.primes) << where;
-          }
-          expect_sound(setup, where);
-          expect_the_next_run_to_finish(dir.path(), setup, where);
+      const bool is_write =
+          std::string(kind.call) == "append" || std::string(kind.call) == "console";
+      if (std::string(fault.fault).starts_with("short") && !is_write) continue;
+      for (int k = 1; k <= kind.calls; ++k) {
+        const std::string plan =
+            std::string(kind.call) + ":" + std::to_string(k) + ":" + fault.fault;
+        const std::string where = std::string(setup.name) + ", " + plan;
+        ScratchDirectory dir;
+        ProcessResult run = run_planted(setup, dir, plan);
+        if (fault.reason == nullptr || run.exit_status == 0) {
+          // Retried, or a call whose failure costs nothing (flushing the directory).
+          EXPECT_EQ(run.exit_status, 0) << where << ": " << run.errors;
+          EXPECT_EQ(without_cr(read_file("primzahlen.dat")), without_cr(primes_text(setup.answer)))
+              << where;
+          EXPECT_EQ(read_file("config.dat"), native(std::to_string(setup.answer) + "\n4000000"))
+              << where;
+          continue;
         }
+        ++failed[f];
+        EXPECT_EQ(run.exit_status, 1) << where;
+        EXPECT_NE(run.errors.find(fault.reason), std::string::npos) << where << ": " << run.errors;
+        EXPECT_EQ(std::count(run.errors.begin(), run.errors.end(), '\n'), 1) << where;
+        expect_no_english(run.errors, where);
+        // A repair is told only once it is made.
+        if (run.output.find("Hinweis") != std::string::npos) {
+          EXPECT_NE(read_file("primzahlen.dat"), setup.primes) << where;
+        }
+        expect_sound(setup, where);
+        expect_the_next_run_to_finish(dir.path(), setup, where);
       }
     }
   }
-  EXPECT_GT(failed, 100);  // the table reached failures of every kind
+  // Each fault that is not retried reached the user at least once.
+  for (std::size_t f = 0; f < std::size(planted); ++f) {
+    if (planted[f].reason != nullptr) {
+      EXPECT_GT(failed[f], 0) << kind.call << ":" << planted[f].fault;
+    }
+  }
 }
+
+INSTANTIATE_TEST_SUITE_P(
+    Faults, EachCall,
+    ::testing::Values(Kind{"open", 4}, Kind{"read", 6}, Kind{"append", 24}, Kind{"flush", 4},
+                      Kind{"replace", 2}, Kind{"truncate", 1}, Kind{"lock", 2}, Kind{"console", 8}),
+    [](const ::testing::TestParamInfo<Kind>& info) { return std::string(info.param.call); });
 
 // Memory that runs out at any allocation, from then on.
 TEST(Faults, RunningOutOfMemoryAtAnyAllocationEndsSoundly) {
@@ -212,8 +227,8 @@ TEST(Faults, ACrashOrPowerCutAfterAnyChangeLeavesFilesTheNextRunFinishes) {
 
 // The hooks are in the program the tests start for faults only.
 TEST(Faults, TheShippedProgramHasNoHooks) {
-  EXPECT_EQ(read_file(ZORVEK_BINARY).find("ZORVEK_FAULTS"), std::string::npos);
-  EXPECT_NE(read_file(ZORVEK_FAULTS_BINARY).find("ZORVEK_FAULTS"), std::string::npos);
+  EXPECT_EQ(read_file(zorvek_binary("")).find("ZORVEK_FAULTS"), std::string::npos);
+  EXPECT_NE(read_file(zorvek_binary("a plan")).find("ZORVEK_FAULTS"), std::string::npos);
 }
 
 }  // namespace

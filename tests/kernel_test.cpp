@@ -122,7 +122,7 @@ TEST(ProcessorChoice, EachModelGetsTheFastestPathsItHas) {
   const std::map<std::string, Choice> models = {{"qemu64", {Kernel::kPlain, LineParser::kPlain}},
                                                 {"Nehalem", {Kernel::kPlain, LineParser::kPlain}},
                                                 {"max", {Kernel::kAvx2, LineParser::kPlain}}};
-  if (std::string(ZORVEK_RUNNER).empty() || model == nullptr || !models.contains(model)) {
+  if (!under_emulator() || model == nullptr || !models.contains(model)) {
     GTEST_SKIP() << "not run as a known processor model";
   }
   expected = models.at(model);

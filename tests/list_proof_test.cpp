@@ -6,6 +6,7 @@
 #include <bit>
 #include <cstdlib>
 #include <cstring>
+#include <span>
 #include <string>
 #include <vector>
 
@@ -70,11 +71,12 @@ TEST_P(PrimeSieveTest, LongPartsHoldThePrimesOfAnIndependentSieve) {
     for (std::uint32_t prime : primes_of(sieve, kSieveLongestPartBytes)) found.push_back(prime);
   }
   found.resize(std::upper_bound(found.begin(), found.end(), 19999999u) - found.begin());
-  EXPECT_TRUE(found == expected);
+  EXPECT_TRUE(same_numbers(found, expected));
   start_sieve_at(sieve, 3 * kSieveLongestPartBytes);
   sieve_next_bytes(sieve, 4096);
-  EXPECT_EQ(primes_of(sieve, sieve.part_bytes),
-            primes_between(30 * sieve.first_byte, 30 * (sieve.first_byte + sieve.part_bytes) - 1));
+  EXPECT_TRUE(same_numbers(
+      primes_of(sieve, sieve.part_bytes),
+      primes_between(30 * sieve.first_byte, 30 * (sieve.first_byte + sieve.part_bytes) - 1)));
 }
 
 TEST_P(PrimeSieveTest, PartsOfAnySizeFromAnyStartHoldThePrimesOfAnIndependentSieve) {
@@ -95,7 +97,8 @@ TEST_P(PrimeSieveTest, PartsOfAnySizeFromAnyStartHoldThePrimesOfAnIndependentSie
       std::vector<std::uint32_t> expected =
           primes_between(30 * byte, std::min<std::uint64_t>(30 * (byte + bytes) - 1, UINT32_MAX));
       std::erase_if(expected, [](std::uint32_t n) { return n < 7; });
-      ASSERT_EQ(primes_of(sieve, bytes), expected) << "from byte " << byte << ", " << bytes;
+      ASSERT_TRUE(same_numbers(primes_of(sieve, bytes), expected))
+          << "from byte " << byte << ", " << bytes;
       byte += bytes;
     }
   }
@@ -112,9 +115,9 @@ TEST_P(PrimeStreamTest, HandsOutThePrimesAboveAnyStartAlikeOneByOneAndInChunks) 
     // One by one, and in chunks of sizes around a word's primes and beyond.
     PrimeStream one_by_one;
     start_prime_stream(one_by_one, after);
-    for (std::size_t i = 0; i < expected.size(); ++i) {
-      ASSERT_EQ(next_prime(one_by_one), expected[i]) << after << " + " << i;
-    }
+    std::vector<std::uint32_t> each(expected.size());
+    for (std::uint32_t& prime : each) prime = next_prime(one_by_one);
+    ASSERT_TRUE(same_numbers(each, expected)) << "one by one after " << after;
     for (std::size_t chunk : {1, 7, 16, 17, 63, 64, 65, 1000, 65536}) {
       PrimeStream stream;
       start_prime_stream(stream, after);
@@ -130,7 +133,7 @@ TEST_P(PrimeStreamTest, HandsOutThePrimesAboveAnyStartAlikeOneByOneAndInChunks) 
             << after;
         found.insert(found.end(), buffer.begin(), buffer.begin() + room);
       }
-      ASSERT_TRUE(found == expected) << after << " in chunks of " << chunk;
+      ASSERT_TRUE(same_numbers(found, expected)) << after << " in chunks of " << chunk;
     }
     // A few primes take a part of 64 bytes, not a whole one.
     PrimeStream few;
@@ -188,17 +191,22 @@ TEST_P(PrimeStreamTest, HandsOutEveryPrimeBelow2To32AndThenNone) {
   std::size_t used = 0;
   for (;;) {
     count = next_primes(stream, chunk.data(), chunk.size());
-    for (std::size_t i = 0; i < count; ++i) {
+    for (std::size_t i = 0; i < count;) {
       if (used == from_sieve.size()) {
         sieve_next_bytes(sieve, kSieveLongestPartBytes);
         from_sieve = primes_of(sieve, kSieveLongestPartBytes);
         used = 0;
       }
-      ASSERT_EQ(chunk[i], from_sieve[used++]) << "prime " << total + i;
+      const std::size_t n = std::min(count - i, from_sieve.size() - used);
+      ASSERT_TRUE(
+          same_numbers(std::span(chunk).subspan(i, n), std::span(from_sieve).subspan(used, n)))
+          << "from prime " << total + i;
+      i += n;
+      used += n;
     }
     if (count > 0 && chunks++ % 500 == 0) {
-      ASSERT_TRUE(std::vector<std::uint32_t>(chunk.begin(), chunk.begin() + count) ==
-                  primes_between(chunk[0], chunk[count - 1]));
+      ASSERT_TRUE(
+          same_numbers(std::span(chunk).first(count), primes_between(chunk[0], chunk[count - 1])));
     }
     total += count;
     if (count > 0) largest = chunk[count - 1];
@@ -226,7 +234,7 @@ TEST(PrimeSieve, EachProcessorModelGetsTheFastestKernelItHas) {
 #if defined(__x86_64__)
   // The emulated models (qemu64, Nehalem, max) have no AVX-512; natively the processor decides.
   const char* model = std::getenv("ZORVEK_CPU");
-  if (std::string(ZORVEK_RUNNER).empty() || model == nullptr) {
+  if (!under_emulator() || model == nullptr) {
     expected =
         sieve_kernel_supported(SieveKernel::kAvx512) ? SieveKernel::kAvx512 : SieveKernel::kPlain;
   } else if (std::string(model) != "qemu64" && std::string(model) != "Nehalem" &&

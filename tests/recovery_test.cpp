@@ -5,7 +5,6 @@
 #include <chrono>
 #include <cstdlib>
 #include <filesystem>
-#include <iostream>
 #include <optional>
 #include <thread>
 
@@ -30,7 +29,7 @@ const char* address_space_cannot_be_limited() {
 #elif defined(_WIN32)
   return "an address space limit (ulimit -v) exists on POSIX systems only";
 #else
-  if (!std::string(ZORVEK_RUNNER).empty()) {
+  if (under_emulator()) {
     return "the emulator itself needs more address space than the limits allow";
   }
   return nullptr;
@@ -502,7 +501,7 @@ bool superuser() { return ::geteuid() == 0; }
 ProcessResult run_as_another_user(const std::string& scratch, const std::string& directory,
                                   const std::string& input) {
   const std::string copy = scratch + "/zorvek";
-  std::filesystem::copy_file(ZORVEK_BINARY, copy,
+  std::filesystem::copy_file(zorvek_binary(""), copy,
                              std::filesystem::copy_options::overwrite_existing);
   std::filesystem::permissions(copy, std::filesystem::perms(0755));
   write_file(scratch + "/answer", input);
@@ -534,6 +533,7 @@ TEST(Recovery, EveryRefusalComesBeforeAnyWorkAndChangesNothing) {
   };
   const std::string ten = primes_text(10);
   const std::string count = "4\n4000000";  // names 4 of the 10: a surplus to adopt
+  std::string not_run;
   for (const Case& c : {
            Case{"count file of another user in a sticky directory",
                 "chmod 1777 . && chmod 0666 primzahlen.dat config.dat", "", true, true,
@@ -564,12 +564,13 @@ TEST(Recovery, EveryRefusalComesBeforeAnyWorkAndChangesNothing) {
                 "anderen behielten den alten Stand. Bitte statt eines harten einen symbolischen "
                 "Verweis anlegen; primzahlen.dat und config.dat bleiben unveraendert.\n"},
        }) {
+    // A case that cannot be made here is named, and the test reports a skip.
     if (c.needs_superuser && !superuser()) {
-      std::cout << "skipped (needs the superuser): " << c.name << "\n";
+      not_run += std::string("; ") + c.name + " (needs the superuser)";
       continue;
     }
-    if (c.other_user && !std::string(ZORVEK_RUNNER).empty()) {
-      std::cout << "skipped (another user cannot start the emulator here): " << c.name << "\n";
+    if (c.other_user && under_emulator()) {
+      not_run += std::string("; ") + c.name + " (another user cannot start the emulator here)";
       continue;
     }
     ScratchDirectory dir;
@@ -597,6 +598,7 @@ TEST(Recovery, EveryRefusalComesBeforeAnyWorkAndChangesNothing) {
     EXPECT_EQ(read_file("data/config.dat"), count_before) << c.name;
     EXPECT_EQ(file_exists("data/primzahlen.dat"), !primes_before.empty()) << c.name;
   }
+  if (!not_run.empty()) GTEST_SKIP() << "not run here" << not_run;
 #endif
 }
 
@@ -849,7 +851,7 @@ TEST(Recovery, AnOverlongOrEndlessAnswerLineIsRefused) {
 #ifdef ZORVEK_SANITIZED
   limit = "";
 #endif
-  if (!std::string(ZORVEK_RUNNER).empty()) limit = "";
+  if (under_emulator()) limit = "";
   std::string command = "cd '" + dir.path() + "' && " + limit + " timeout 120 " + zorvek_command() +
                         " </dev/zero >out 2>err";
   int status = std::system(command.c_str());

@@ -16,6 +16,15 @@ struct ZorvekRun {
   int end_signal = 0;    // the signal that ended it, if one did (POSIX systems)
 };
 
+// The program a run starts: zorvek, or with a fault plan zorvek_faults.
+// Throws std::runtime_error for a plan in a build with only the tests that
+// a processor can fail, which has no zorvek_faults.
+const char* zorvek_binary(const std::string& fault_plan);
+
+// Whether the tests, and the program they start, run behind an emulator:
+// another processor model or architecture.
+bool under_emulator();
+
 // Starts the zorvek program in directory, without a shell, behind the
 // emulator the tests themselves run under if any. Its standard input comes
 // from input_file, or from a pipe the test writes to when input_file is

@@ -61,7 +61,7 @@ ZorvekRun start_zorvek(const std::string& directory, const std::string& input_fi
   posix_spawn_file_actions_addopen(&actions, 2, errors_file.c_str(), O_WRONLY | O_CREAT | O_TRUNC,
                                    0666);
   std::vector<std::string> words =
-      command_words(fault_plan.empty() ? ZORVEK_BINARY : ZORVEK_FAULTS_BINARY);
+      command_words(zorvek_binary(fault_plan));
   std::vector<char*> argv = argument_vector(words);
   // The plan goes to the program alone, in its environment.
   std::vector<std::string> variables;

@@ -81,7 +81,7 @@ ZorvekRun start_zorvek(const std::string& directory, const std::string& input_fi
   // (system error 1359, seen once in some thousands of starts, more often under load).
   // Such a program has touched nothing, so it is started again, said on standard
   // error; a start that keeps failing ends the test.
-  const char* binary = fault_plan.empty() ? ZORVEK_BINARY : ZORVEK_FAULTS_BINARY;
+  const char* binary = zorvek_binary(fault_plan);
   DWORD error = 0;
   for (int attempt = 1; attempt <= 3; ++attempt) {
     ZorvekRun run;

@@ -54,6 +54,17 @@ std::string read_file(const std::string& path) {
 
 bool file_exists(const std::string& path) { return std::filesystem::exists(path); }
 
+const char* zorvek_binary(const std::string& fault_plan) {
+  if (fault_plan.empty()) return ZORVEK_BINARY;
+#if defined(ZORVEK_FAULTS_BINARY)
+  return ZORVEK_FAULTS_BINARY;
+#else
+  throw std::runtime_error("a fault plan, in a build without zorvek_faults (ZORVEK_TEST_SET)");
+#endif
+}
+
+bool under_emulator() { return !std::string_view(ZORVEK_RUNNER).empty(); }
+
 std::string native(std::string_view text) {
   std::string result;
   for (char c : text) {
@@ -77,6 +88,39 @@ std::vector<std::uint32_t> sieve_primes(std::uint32_t limit) {
     for (std::uint64_t m = n * n; m < limit; m += n) marks[m] = 1;
   }
   return primes;
+}
+
+::testing::AssertionResult same_numbers(std::span<const std::uint32_t> found,
+                                        std::span<const std::uint32_t> expected) {
+  const auto [at_found, at_expected] =
+      std::mismatch(found.begin(), found.end(), expected.begin(), expected.end());
+  if (at_found == found.end() && at_expected == expected.end()) {
+    return ::testing::AssertionSuccess();
+  }
+  const auto at = at_found - found.begin();
+  auto failure = ::testing::AssertionFailure();
+  failure << found.size() << " numbers where " << expected.size() << " are due; at " << at << ": ";
+  if (at_found == found.end()) return failure << "none where " << *at_expected << " is due";
+  if (at_expected == expected.end()) return failure << *at_found << " where none is due";
+  return failure << *at_found << " where " << *at_expected << " is due";
+}
+
+::testing::AssertionResult same_lines(std::string_view found, std::string_view expected) {
+  if (found == expected) return ::testing::AssertionSuccess();
+  const std::size_t differs =
+      std::mismatch(found.begin(), found.end(), expected.begin(), expected.end()).first -
+      found.begin();
+  const std::size_t start = found.substr(0, differs).rfind('\n') + 1;  // npos + 1 is 0
+  const auto line_at = [start](std::string_view text) {
+    if (text.size() <= start) return std::string("(the text ends)");
+    const std::size_t length = std::min<std::size_t>(text.find('\n', start) - start, 200);
+    std::string line = "\"";  // appended: GCC 12 warns falsely of a literal plus a string
+    line.append(text.substr(start, length)).append("\"");
+    return line;
+  };
+  return ::testing::AssertionFailure()
+         << "line " << std::count(found.begin(), found.begin() + start, '\n') + 1 << " is "
+         << line_at(found) << " where " << line_at(expected) << " is due";
 }
 
 std::string primes_text(std::size_t count) {

@@ -1,7 +1,10 @@
 #pragma once
 
+#include <gtest/gtest.h>
+
 #include <cstdint>
 #include <functional>
+#include <span>
 #include <string>
 #include <string_view>
 #include <vector>
@@ -40,6 +43,16 @@ std::string native(std::string_view text);
 
 // The primes below limit, by a sieve (independent of the program's own test).
 std::vector<std::uint32_t> sieve_primes(std::uint32_t limit);
+
+// Whether found holds the numbers of expected; if not, the failure names
+// the first position where they differ and the values there, never the whole
+// (a diff of millions of numbers starves the machine).
+::testing::AssertionResult same_numbers(std::span<const std::uint32_t> found,
+                                        std::span<const std::uint32_t> expected);
+
+// Whether found is the text expected; if not, the failure names the first
+// line that differs (numbered from 1), as found and as expected.
+::testing::AssertionResult same_lines(std::string_view found, std::string_view expected);
 
 // The first count primes, one per line with this system's line end, as the
 // program writes the primes file.
