@@ -55,9 +55,10 @@ void BM_KernelBlock(benchmark::State& state, Kernel kernel) {
   }
   std::uint64_t first = block_start(state);
   Chunk found;
+  BlockScratch scratch;
   for (auto _ : state) {
     found.clear();
-    decide_block(kernel, first, first + kBlockSpan - 1, found);
+    decide_block(kernel, first, first + kBlockSpan - 1, scratch, found);
     benchmark::DoNotOptimize(found.data());
   }
   state.SetItemsProcessed(state.iterations() * kBlockSpan);

@@ -12,6 +12,8 @@ constexpr const char* kPressEnter = "Zum Beenden die Eingabetaste druecken.\n";
 }  // namespace
 
 int main() {
+  // Before anything is opened: a closed standard stream gets the null device.
+  zorvek::prepare_process();
   // With too little memory, the C++ runtime may have no reserve left even to
   // report running out: then say so plainly here, before anything is touched.
   void* headroom = std::malloc(1 << 20);

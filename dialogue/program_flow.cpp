@@ -29,12 +29,23 @@ constexpr const char* kOutOfMemory =
     "Fehler: nicht genug Speicher; der Lauf endet hier, jede schon gefundene Primzahl steht in "
     "primzahlen.dat.";
 
+// The text that tells the user of a failure (running out of memory aside).
+std::string told(const Status& status) {
+  return status.message().empty() ? failure_text(status) : status.message();
+}
+
+// Whether the user would be told the same of both failures.
+bool told_alike(const Status& first, const Status& second) {
+  if (first.is_out_of_memory() || second.is_out_of_memory()) return first.code() == second.code();
+  return told(first) == told(second);
+}
+
 int report_failure(const Status& status) {
   std::cout << std::flush;
   if (status.is_out_of_memory()) {
-    std::cerr << kOutOfMemory << std::endl;
+    std::cerr << kOutOfMemory << std::endl;  // a string of its own would take memory
   } else {
-    std::cerr << (status.message().empty() ? failure_text(status) : status.message()) << std::endl;
+    std::cerr << told(status) << std::endl;
   }
   return 1;
 }
@@ -58,7 +69,6 @@ Status ask(std::ostream& console, std::uint32_t prime_count, bool repaired,
 }
 
 int run_phases() {
-  prepare_process();
   std::ostream& console = std::cout;
 
   console << std::endl << std::endl << std::endl;
@@ -77,8 +87,17 @@ int run_phases() {
     return report_failure(status);
   }
   const std::time_t import_end = std::time(nullptr);
+  for (const std::string& name : files.removed_scratch_files) {
+    notices.push_back(name + ", die Hilfsdatei eines abgebrochenen Laufs, wurde entfernt");
+  }
   for (const std::string& notice : notices) console << "Hinweis: " << notice << "." << std::endl;
   const std::uint32_t initial_count = list.prime_count;
+
+  // Everything the run needs is taken before the question (the blocks'
+  // storage, the threads' stacks): a lack of memory ends the program here,
+  // before any work, and never halfway.
+  BlockPipeline pipeline(active_kernel(), /*decide_ahead=*/true);
+  ProgressLine progress;
 
   std::uint32_t target_count = 0;
   if (Status status = ask(console, list.prime_count, repaired, target_count); !status.ok()) {
@@ -89,12 +108,11 @@ int run_phases() {
   watch_for_stop_requests();
 
   RunWatch watch(&stop_request());
-  ProgressLine progress;
   if (output_is_terminal()) {
     progress.start(watch, std::min({target_count, list.capacity, kPrimesBelow2To32}));
   }
   const std::time_t run_start = std::time(nullptr);
-  RunResult run = extend_primes(list, target_count, files, &watch);
+  RunResult run = extend_primes(list, target_count, files, &watch, &pipeline);
   const std::time_t run_end = std::time(nullptr);
   progress.end();
 
@@ -102,8 +120,14 @@ int run_phases() {
   Status saved = save_count_file(files, list.prime_count, list.capacity);
   Status closed = close_list_files(files);
   int exit_status = 0;
+  const Status* reported = nullptr;
   for (const Status* status : {&run.status, &closed, &saved}) {
-    if (!status->ok()) exit_status = report_failure(*status);
+    if (status->ok()) continue;
+    // One failure often brings the next (a file system gone read-only): each text once.
+    if (reported == nullptr || !told_alike(*status, *reported)) {
+      exit_status = report_failure(*status);
+    }
+    reported = status;
   }
   if (exit_status != 0) return exit_status;
 
@@ -124,21 +148,25 @@ int run_program() {
   std::streambuf* const standard_errors = std::cerr.rdbuf(&errors);
   int exit_status = 0;
   try {
+    // 128 and above: stopped by a signal, the run otherwise complete.
     exit_status = run_phases();
   } catch (const std::bad_alloc&) {
     // Every prime found is in the file before it is counted: the next run goes on from there.
     exit_status = report_failure(Status(Code::kOutOfMemory));
   }
   std::cout << std::flush;
-  // Output that did not reach its reader is a failure, though the files are sound.
+  // Output that did not reach its reader is a failure, though the files are
+  // sound; but a run stopped by a signal says so, whatever the stop did to
+  // the output (a terminal that closed takes it along).
+  const bool stopped = exit_status >= 128;
   if (!output.failure().ok()) {
     std::cerr << "Fehler beim Schreiben auf die Standardausgabe: " << reason_text(output.failure())
               << "; " << kPrimesFile << " und " << kCountFile << " sind auf dem Stand dieses Laufs."
               << std::endl;
-    exit_status = 1;
+    if (!stopped) exit_status = 1;
   }
   std::cerr << std::flush;
-  if (!errors.failure().ok()) exit_status = 1;
+  if (!errors.failure().ok() && !stopped) exit_status = 1;
   std::cout.rdbuf(standard_output);
   std::cerr.rdbuf(standard_errors);
   return exit_status;

@@ -57,7 +57,9 @@ std::size_t room_on_terminal() { return std::min<std::size_t>(terminal_width(), 
 
 }  // namespace
 
-void ProgressLine::draw_until_done(const RunWatch& watch, std::uint32_t goal) {
+void ProgressLine::draw_until_done() {
+  const RunWatch& watch = *watch_;
+  const std::uint32_t goal = goal_;
   std::array<Sample, kRateSamples> samples{};
   std::size_t taken = 0;
   // Samples start once the run has published its first count.
@@ -143,7 +145,9 @@ std::size_t progress_text(std::span<char> line, const ProgressFigures& figures) 
 void ProgressLine::start(const RunWatch& watch, std::uint32_t goal) {
   // Without a thread there is no line: the run itself needs none.
   done_ = false;
-  drawer_.start([this, &watch, goal](std::stop_token) { draw_until_done(watch, goal); });
+  watch_ = &watch;
+  goal_ = goal;
+  drawer_.start([this] { draw_until_done(); });
 }
 
 void ProgressLine::end() {
@@ -152,7 +156,7 @@ void ProgressLine::end() {
     done_ = true;
   }
   wake_.notify_all();
-  drawer_.finish();
+  drawer_.join();
 }
 
 }  // namespace zorvek

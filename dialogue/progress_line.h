@@ -32,6 +32,7 @@ std::size_t progress_text(std::span<char> line, const ProgressFigures& figures);
 // thread of its own so that the run never waits for the terminal.
 class ProgressLine {
  public:
+  // Takes the drawing thread's stack: throws std::bad_alloc without memory for it.
   ProgressLine() = default;
   ProgressLine(const ProgressLine&) = delete;
   ProgressLine& operator=(const ProgressLine&) = delete;
@@ -56,7 +57,10 @@ class ProgressLine {
   void end();
 
  private:
-  void draw_until_done(const RunWatch& watch, std::uint32_t goal);
+  void draw_until_done();
+
+  const RunWatch* watch_ = nullptr;  // set before the drawing starts
+  std::uint32_t goal_ = 0;
 
   // A flag of its own, not the drawer's stop_token: waiting on a token
   // registers a stop_callback, whose removal can wait forever on a

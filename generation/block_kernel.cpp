@@ -59,27 +59,26 @@ void use_kernel(Kernel kernel) {
   chosen_kernel.store(kernel, std::memory_order_relaxed);
 }
 
-void decide_block(Kernel kernel, std::uint64_t first, std::uint64_t last, Chunk& primes_found) {
+BlockScratch::BlockScratch()
+    : candidates_(new std::uint32_t[kCandidateRoom]),
+      alive_(new std::uint16_t[kCandidateRoom / 8]),
+      offsets_(new std::uint16_t[kCandidateRoom]),
+      short_alive_(new std::uint32_t[kCandidateRoom / 32 + 1]) {
+  divisor_table();  // built now, not on the thread that decides
+}
+
+void decide_block(Kernel kernel, std::uint64_t first, std::uint64_t last, BlockScratch& scratch,
+                  Chunk& primes_found) {
   assert(kernel_supported(kernel));
   assert(kDivisorCeiling < first && first <= last && last <= UINT32_MAX);
   assert(last - first < kBlockSpan);
-  thread_local std::unique_ptr<std::uint32_t[]> candidates(new std::uint32_t[kCandidateRoom]);
-#if defined(__x86_64__)
-  thread_local std::unique_ptr<std::uint16_t[]> alive(new std::uint16_t[kCandidateRoom / 8]);
-  thread_local std::unique_ptr<std::uint16_t[]> offsets(new std::uint16_t[kCandidateRoom]);
-  thread_local std::unique_ptr<std::uint32_t[]> short_alive(
-      new std::uint32_t[kCandidateRoom / 32 + 1]);
-#endif
-
-  // Where thread_local is emulated (MinGW), each use of it is a call: the
-  // buffer is named once, not once per candidate.
-  std::uint32_t* const room = candidates.get();
+  std::uint32_t* const candidates = scratch.candidates();
   std::size_t count = 0;
   for (std::uint64_t base = first - first % 30; base <= last; base += 30) {
     for (std::uint32_t offset : kWheel) {
       std::uint64_t candidate = base + offset;
       if (candidate >= first && candidate <= last) {
-        room[count++] = static_cast<std::uint32_t>(candidate);
+        candidates[count++] = static_cast<std::uint32_t>(candidate);
       }
     }
   }
@@ -89,22 +88,22 @@ void decide_block(Kernel kernel, std::uint64_t first, std::uint64_t last, Chunk&
   switch (kernel) {
 #if defined(__x86_64__)
     case Kernel::kAvx512Short:
-      count = trial_divide_avx512_short(candidates.get(), count, table, offsets.get(),
-                                        short_alive.get());
-      primes = trial_divide_avx512(candidates.get(), count, table, alive.get(), table.short_size);
+      count = trial_divide_avx512_short(candidates, count, table, scratch.offsets(),
+                                        scratch.short_alive());
+      primes = trial_divide_avx512(candidates, count, table, scratch.alive(), table.short_size);
       break;
     case Kernel::kAvx512:
-      primes = trial_divide_avx512(candidates.get(), count, table, alive.get());
+      primes = trial_divide_avx512(candidates, count, table, scratch.alive());
       break;
     case Kernel::kAvx2:
-      primes = trial_divide_avx2(candidates.get(), count, table, alive.get());
+      primes = trial_divide_avx2(candidates, count, table, scratch.alive());
       break;
 #endif
     default:
-      primes = trial_divide_plain(candidates.get(), count, table);
+      primes = trial_divide_plain(candidates, count, table);
       break;
   }
-  primes_found.insert(primes_found.end(), candidates.get(), candidates.get() + primes);
+  primes_found.insert(primes_found.end(), candidates, candidates + primes);
 }
 
 }  // namespace zorvek

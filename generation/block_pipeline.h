@@ -15,17 +15,24 @@ namespace zorvek {
 // is taken. The deciding touches nothing but its own blocks.
 class BlockPipeline {
  public:
-  // Starts with the block that begins at first_candidate (above 65537).
-  void start(Kernel kernel, std::uint64_t first_candidate, bool decide_ahead);
+  // Takes all the memory deciding will need (the blocks' storage, the
+  // deciding room and the divisor table, the thread's stack), so that a run
+  // can find a lack of it before it begins; throws std::bad_alloc then.
+  BlockPipeline(Kernel kernel, bool decide_ahead);
+
+  // Begins deciding with the block that begins at first_candidate (above
+  // 65537); once only.
+  void start(std::uint64_t first_candidate);
 
   // The primes of the next block into block; more is false once the 32-bit
-  // range is used up. Fails with kOutOfMemory, once the blocks decided
-  // before memory ran out are taken.
+  // range is used up. Fails with kOutOfMemory when a block decided on this
+  // thread ran out of memory.
   Status next_block(Chunk& block, bool& more);
 
  private:
-  Kernel kernel_ = Kernel::kPlain;
+  Kernel kernel_;
   std::uint64_t candidate_ = 0;  // used by the deciding side alone
+  BlockScratch scratch_;         // likewise
   ChunksAhead blocks_;           // last, so that its maker stops before what it uses goes
 };
 

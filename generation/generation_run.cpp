@@ -7,7 +7,7 @@
 
 namespace zorvek {
 RunResult extend_primes(PrimeList& list, std::uint32_t target_count, ListFiles& files,
-                        RunWatch* watch) {
+                        RunWatch* watch, BlockPipeline* pipeline) {
   if (list.prime_count == 0) return {RunEnd::kTargetReached, {}};
   if (watch != nullptr) watch->publish(list.prime_count, list.last_prime);
   Status write_status;
@@ -26,7 +26,7 @@ RunResult extend_primes(PrimeList& list, std::uint32_t target_count, ListFiles& 
           if (watch != nullptr) watch->publish(list.prime_count + 1, prime);
           return true;
         },
-        /*decide_ahead=*/true);
+        pipeline, /*decide_ahead=*/true);
   } catch (const std::bad_alloc&) {
     end = SearchEnd::kOutOfMemory;
   }

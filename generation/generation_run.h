@@ -4,6 +4,7 @@
 #include <cstdint>
 #include <utility>
 
+#include "generation/block_pipeline.h"
 #include "platform/status.h"
 #include "store/list_files.h"
 #include "store/prime_list.h"
@@ -58,7 +59,10 @@ struct RunResult {
 // running out of memory allocates nothing more on the way out. With an empty
 // list it does nothing. With a watch, the run publishes its progress there
 // from its start on, and before each prime it writes it looks for a stop.
+// The blocks are decided by pipeline (not yet started) when one is given,
+// so that what the run needs can be taken before it; else by one of the
+// run's own.
 RunResult extend_primes(PrimeList& list, std::uint32_t target_count, ListFiles& files,
-                        RunWatch* watch = nullptr);
+                        RunWatch* watch = nullptr, BlockPipeline* pipeline = nullptr);
 
 }  // namespace zorvek

@@ -3,6 +3,8 @@
 #include <algorithm>
 #include <cassert>
 #include <cstdint>
+#include <optional>
+#include <utility>
 #include <vector>
 
 #include "generation/block_kernel.h"
@@ -30,12 +32,14 @@ enum class SearchEnd {
 // Candidates up to kDivisorCeiling are decided one at a time by the list's
 // own small primes, the rest a block at a time by the active kernel, with
 // the same results: the list must be the first primes in order, as the
-// import proves it to be. With decide_ahead, a second thread decides the
-// blocks while this one takes their primes; the primes, their order and the
-// calls of accept are the same.
+// import proves it to be. The blocks come from pipeline, which must not
+// have been started; without one the search makes its own when the blocks
+// begin, with decide_ahead for it. With a second thread deciding the blocks
+// while this one takes their primes, the primes, their order and the calls
+// of accept are the same.
 template <typename Accept>
 SearchEnd search_primes(PrimeList& list, std::uint32_t limit, Accept&& accept,
-                        bool decide_ahead = false) {
+                        BlockPipeline* pipeline, bool decide_ahead = false) {
   assert(list.prime_count >= 1 && list.last_prime >= 2);
   if (list.prime_count >= limit) return SearchEnd::kLimitReached;
   auto take = [&](std::uint32_t prime) {
@@ -57,11 +61,12 @@ SearchEnd search_primes(PrimeList& list, std::uint32_t limit, Accept&& accept,
   if (list.prime_count >= limit) return SearchEnd::kLimitReached;
   if (candidate > UINT32_MAX) return SearchEnd::kRangeExhausted;
 
-  BlockPipeline pipeline;
-  pipeline.start(active_kernel(), candidate, decide_ahead);
+  std::optional<BlockPipeline> own;
+  if (pipeline == nullptr) pipeline = &own.emplace(active_kernel(), decide_ahead);
+  pipeline->start(candidate);
   Chunk block;
   for (bool more = true; more;) {
-    if (!pipeline.next_block(block, more).ok()) return SearchEnd::kOutOfMemory;
+    if (!pipeline->next_block(block, more).ok()) return SearchEnd::kOutOfMemory;
     for (std::uint32_t prime : block) {
       if (!accept(prime)) return SearchEnd::kStopped;
       take(prime);
@@ -69,6 +74,13 @@ SearchEnd search_primes(PrimeList& list, std::uint32_t limit, Accept&& accept,
     }
   }
   return SearchEnd::kRangeExhausted;
+}
+
+// As above, with a pipeline of the search's own.
+template <typename Accept>
+SearchEnd search_primes(PrimeList& list, std::uint32_t limit, Accept&& accept,
+                        bool decide_ahead = false) {
+  return search_primes(list, limit, std::forward<Accept>(accept), nullptr, decide_ahead);
 }
 
 }  // namespace zorvek

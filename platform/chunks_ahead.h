@@ -3,7 +3,6 @@
 #include <condition_variable>
 #include <cstddef>
 #include <cstdint>
-#include <deque>
 #include <functional>
 #include <memory>
 #include <mutex>
@@ -49,6 +48,12 @@ using Chunk = std::vector<std::uint32_t, UninitializedAllocator<std::uint32_t>>;
 // second thread that lives only while it makes costs the taker nothing the
 // rest of the time (while a process has threads, each system call of every
 // thread is dearer), which matters to a taker that makes a call per value.
+//
+// Everything the making needs is taken when a ChunksAhead is made: the
+// storage of every chunk there can be at once, and the thread's stack. A
+// thread that runs short of memory all the same (a chunk grown past its
+// storage) hands the making over to the taker, so that having a thread
+// never fails what would succeed without one.
 class ChunksAhead {
  public:
   // Sets chunk to the next values (it comes with what it held before, so
@@ -56,50 +61,55 @@ class ChunksAhead {
   // returns false when no chunk follows this one.
   using Make = std::function<bool(Chunk& chunk)>;
 
-  ChunksAhead() = default;
-  ChunksAhead(const ChunksAhead&) = delete;
-  ChunksAhead& operator=(const ChunksAhead&) = delete;
-  ~ChunksAhead() { stop(); }
-
   // How the maker's thread lives: kSteady, it waits while depth chunks wait;
   // kBursts, it ends then, and a new one starts when half are taken.
   enum class Pace { kSteady, kBursts };
 
-  // Starts making chunks, at most depth of them waiting, on a thread when
-  // in_parallel is set and one can be had (a burst that cannot get a thread
-  // leaves the rest to be made when taken).
-  void start(Make make, std::size_t depth, bool in_parallel, Pace pace);
+  // Takes the storage of depth + 2 chunks of chunk_capacity values each
+  // and, when in_parallel is set, a worker's stack; throws std::bad_alloc
+  // when there is not enough memory. Nothing is made before start.
+  ChunksAhead(Make make, std::size_t depth, std::size_t chunk_capacity, Pace pace,
+              bool in_parallel);
+  ChunksAhead(const ChunksAhead&) = delete;
+  ChunksAhead& operator=(const ChunksAhead&) = delete;
+  ~ChunksAhead() { stop(); }
+
+  // Starts making chunks ahead, on the thread when there is one.
+  void start();
 
   // Takes the next chunk into chunk (whose storage goes back for reuse);
   // sets more to false, with chunk empty, when none follows. Fails with
-  // kOutOfMemory once the chunks made before memory ran out are taken.
+  // kOutOfMemory when a chunk made here, on the taker's thread, ran out.
   Status take(Chunk& chunk, bool& more);
 
   // No more chunks are wanted: the maker stops and is waited for.
   void stop();
 
  private:
-  // Starts a burst on a new thread, the last one having ended; false, with
-  // making on threads given up, when none can be had.
+  // Starts a burst on the worker, the last one having ended; false, with
+  // making on threads given up, when no thread can be had.
   bool launch();
   void make_ahead();
+  // A chunk of the pool, to make into (mutex_ held).
+  Chunk spare_chunk();
 
-  Make make_;
-  std::size_t depth_ = 1;
+  const Make make_;
+  const std::size_t depth_;
+  const Pace pace_;
+  std::unique_ptr<Worker> worker_;  // none: every chunk is made when it is taken
   // A plain condition variable and a flag of its own for stopping: waiting
   // on a stop_token registers a stop_callback, whose removal can wait
   // forever on a semaphore in libstdc++ 12 on Windows.
   std::mutex mutex_;
   std::condition_variable changed_;
-  bool stopping_ = false;     // guarded by mutex_
-  std::deque<Chunk> ready_;   // guarded by mutex_
-  std::vector<Chunk> spare_;  // guarded by mutex_
-  bool finished_ = false;     // guarded by mutex_: the last chunk is in ready_
-  bool making_ = false;       // guarded by mutex_: a burst's thread is at work
-  bool threaded_ = false;     // chunks are made on threads
-  Pace pace_ = Pace::kSteady;
-  Status failure_;  // guarded by mutex_
-  Worker worker_;
+  bool stopping_ = false;        // guarded by mutex_
+  std::vector<Chunk> ready_;     // guarded by mutex_: a ring of depth_ chunks made
+  std::size_t ready_first_ = 0;  // guarded by mutex_
+  std::size_t ready_count_ = 0;  // guarded by mutex_
+  std::vector<Chunk> spare_;     // guarded by mutex_: storage to make into
+  bool finished_ = false;        // guarded by mutex_: the last chunk is made
+  bool making_ = false;          // guarded by mutex_: the worker is at work
+  bool threaded_ = false;        // guarded by mutex_: chunks are made on the worker
 };
 
 }  // namespace zorvek

@@ -6,9 +6,10 @@
 namespace zorvek {
 
 // Whether the program's texts on standard output may hold UTF-8: a terminal
-// with a UTF-8 locale, or a Windows console (which gets every text as UTF-16,
-// write_standard). Elsewhere, and when output goes to a file or pipe, the
-// frame's single bytes are right.
+// whose locale names UTF-8 or no character set at all (none is set, or
+// only "C" or "POSIX"), or a Windows console (which gets every text as
+// UTF-16, write_standard). A terminal whose locale names another character
+// set, and output to a file or pipe, get the frame's single bytes.
 bool console_uses_utf8();
 
 // Whether standard output is a terminal (a console on Windows), not a file or

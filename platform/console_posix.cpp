@@ -2,21 +2,60 @@
 #include <sys/ioctl.h>
 #include <unistd.h>
 
+#include <cctype>
 #include <cerrno>
 #include <clocale>
+#include <cstdlib>
 #include <cstring>
+#include <string>
+#include <string_view>
 
 #include "platform/console.h"
 
 namespace zorvek {
 
+namespace {
+
+// The locale's name as the C library takes it from the environment: LC_ALL,
+// then LC_CTYPE, then LANG, the first that is set and not empty.
+const char* locale_name() {
+  for (const char* variable : {"LC_ALL", "LC_CTYPE", "LANG"}) {
+    const char* value = std::getenv(variable);
+    if (value != nullptr && *value != '\0') return value;
+  }
+  return nullptr;
+}
+
+bool is_utf8_name(std::string_view charset) {
+  std::string folded;
+  for (char c : charset) {
+    if (c != '-') folded += static_cast<char>(std::tolower(static_cast<unsigned char>(c)));
+  }
+  return folded == "utf8";
+}
+
+}  // namespace
+
 bool console_uses_utf8() {
   if (!output_is_terminal()) return false;
+  // No locale, or the plain one that names no character set (containers, many
+  // ssh sessions): a terminal of today shows UTF-8.
+  const char* name = locale_name();
+  if (name == nullptr || std::strcmp(name, "C") == 0 || std::strcmp(name, "POSIX") == 0) {
+    return true;
+  }
   // Only the character set is wanted; the rest of the program keeps the "C" locale.
-  if (std::setlocale(LC_CTYPE, "") == nullptr) return false;
-  bool utf8 = std::strcmp(nl_langinfo(CODESET), "UTF-8") == 0;
-  std::setlocale(LC_CTYPE, "C");
-  return utf8;
+  if (std::setlocale(LC_CTYPE, "") != nullptr) {
+    const bool utf8 = std::strcmp(nl_langinfo(CODESET), "UTF-8") == 0;
+    std::setlocale(LC_CTYPE, "C");
+    return utf8;
+  }
+  // A locale this system lacks: the character set its name gives, if any
+  // ("de_DE.UTF-8", "de_DE.ISO-8859-1@euro").
+  const std::string_view full(name);
+  const std::size_t dot = full.find('.');
+  if (dot == std::string_view::npos) return true;
+  return is_utf8_name(full.substr(dot + 1, full.find('@', dot) - dot - 1));
 }
 
 bool output_is_terminal() { return ::isatty(STDOUT_FILENO) == 1; }

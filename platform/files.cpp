@@ -3,6 +3,15 @@
 #include "platform/files_shared.h"
 
 namespace zorvek {
+namespace {
+
+#if defined(_WIN32)
+constexpr const char* kPathSeparators = "/\\";
+#else
+constexpr const char* kPathSeparators = "/";
+#endif
+
+}  // namespace
 
 File::File(File&& other) noexcept
     : handle_(other.handle_), path_(std::move(other.path_)), position_(other.position_) {
@@ -42,6 +51,38 @@ std::string scratch_name(const std::string& path, unsigned long process, int att
     name += std::to_string(attempt);
   }
   return name + ".tmp";
+}
+
+bool is_scratch_name(std::string_view base, std::string_view name, unsigned long& process) {
+  constexpr std::string_view kMiddle = ".zorvek-";
+  constexpr std::string_view kEnd = ".tmp";
+  if (!name.starts_with(base) || !name.ends_with(kEnd)) return false;
+  name.remove_prefix(base.size());
+  name.remove_suffix(kEnd.size());
+  if (!name.starts_with(kMiddle)) return false;
+  name.remove_prefix(kMiddle.size());
+  // <process>, or <process>-<attempt>: digits only, and something in each part.
+  const std::size_t dash = name.find('-');
+  const std::string_view number = name.substr(0, dash);
+  const std::string_view attempt = dash == std::string_view::npos ? "0" : name.substr(dash + 1);
+  const auto digits_only = [](std::string_view text) {
+    return !text.empty() && text.size() <= 10 &&
+           text.find_first_not_of("0123456789") == std::string_view::npos;
+  };
+  if (!digits_only(number) || !digits_only(attempt)) return false;
+  process = std::stoul(std::string(number));
+  return true;
+}
+
+std::string directory_of(const std::string& path) {
+  const std::size_t slash = path.find_last_of(kPathSeparators);
+  if (slash == std::string::npos) return ".";
+  return slash == 0 ? path.substr(0, 1) : path.substr(0, slash);
+}
+
+std::string file_name_of(const std::string& path) {
+  const std::size_t slash = path.find_last_of(kPathSeparators);
+  return slash == std::string::npos ? path : path.substr(slash + 1);
 }
 
 std::intptr_t File::release() {

@@ -2,8 +2,10 @@
 
 #include <cstddef>
 #include <cstdint>
+#include <initializer_list>
 #include <string>
 #include <string_view>
+#include <vector>
 
 #include "platform/status.h"
 
@@ -96,6 +98,17 @@ Status lock_for_run(const File& file);
 // How many names (hard links) the file has.
 Status name_count(const File& file, std::uint32_t& names);
 
+// What tells one file from every other on its system, whatever names lead
+// to it: the device and inode number, or on Windows the volume's serial
+// number and the file's index.
+struct FileIdentity {
+  std::uint64_t device = 0;
+  std::uint64_t number = 0;
+  friend bool operator==(const FileIdentity&, const FileIdentity&) = default;
+};
+
+Status identity_of(const File& file, FileIdentity& identity);
+
 // Where the file opened as path really lives: a full path with every
 // symbolic link followed (in UTF-8).
 Status real_path(const File& file, std::string& path);
@@ -104,19 +117,38 @@ Status real_path(const File& file, std::string& path);
 // by one holding content, so that readers and a crash see either the old or
 // the new bytes, never a part: content goes to a scratch file with a name
 // unique to this process in the same directory, is flushed to disk, takes
-// the place of path in one step, and the directory is flushed. path must
-// name the file where it really lives (real_path), not a link to it: the
-// link itself would be replaced. On failure the old file is left as it was
-// and the scratch file removed.
+// the place of path in one step, and the directory is flushed. The new file
+// keeps what the old one had: on POSIX systems its owner (where the system
+// lets this process give it away; its group, where it may), its group and
+// its mode; on Windows its attributes. A new file gets the mode any file
+// gets under the umask. path must name the file where it really lives
+// (real_path), not a link to it: the link itself would be replaced. On
+// failure the old file is left as it was and the scratch file removed.
 Status replace_file(const std::string& path, std::string_view content);
 
-// Whether replace_file(path) would be allowed, found without changing path:
-// a scratch file with a name unique to this process is made beside it and
-// removed again, and path is checked by the rules that govern replacing it
-// (on POSIX systems a sticky directory, an immutable or append-only file; on
-// Windows a read-only file, or one that another program holds open). Fails
-// with the reason replace_file would meet.
-Status check_replaceable(const std::string& path);
+// Whether replace_file(path) with up to content_size bytes would succeed,
+// found without changing path: a scratch file with a name unique to this
+// process is made beside it, written at that size, flushed to disk and
+// removed again (so a full disk or quota shows now); and path is checked by
+// the rules that govern replacing it: on POSIX systems a sticky directory,
+// an immutable or append-only file or directory (found before the scratch
+// file is made: it could not be removed again), a file system mounted on
+// the name (kMountPoint); on Windows one that another program holds open;
+// and everywhere a file whose own permissions forbid writing it
+// (kWriteProtected; for the superuser, a file with no write permission for
+// anyone). Fails with the reason replace_file would meet, or with the
+// reason a scratch file could not be removed again.
+Status check_replaceable(const std::string& path, std::size_t content_size);
+
+// Removes the scratch files of replace_file and check_replaceable for path
+// that a process left when it was ended before it could remove them: files
+// beside path named as scratch_name makes them, of a process that is not
+// running, that are regular files and none of the files in keep (a data
+// file may be reached under such a name through a link). Adds the name of
+// each removed file to removed; a file that cannot be removed is left, as
+// it may not be this user's to remove.
+void remove_stale_scratch_files(const std::string& path, std::initializer_list<FileIdentity> keep,
+                                std::vector<std::string>& removed);
 
 // Takes an exclusive lock on the current directory, without waiting, held
 // by lock until it is closed or the process ends, however it ends. Fails

@@ -1,8 +1,11 @@
+#include <dirent.h>
+#include <signal.h>
 #include <sys/ioctl.h>
 #if defined(__linux__)
 #include <linux/fs.h>
 #endif
 
+#include <algorithm>
 #include <climits>
 #include <cstdlib>
 #include <memory>
@@ -27,7 +30,7 @@ Code kind_of(mode_t mode) {
 }
 
 // Why opening path failed with error_number: a link to nothing is told as
-// such, with its target.
+// such, with its target (a loop of links is told by the system as a loop).
 Status open_error(const std::string& path, int error_number) {
   struct stat link;
   if ((error_number == ENOENT || error_number == EEXIST) && ::lstat(path.c_str(), &link) == 0 &&
@@ -64,12 +67,6 @@ Status flush_fd(int fd, const std::string& path) {
   return {};
 }
 
-// The directory part of path ("." for a bare name).
-std::string directory_of(const std::string& path) {
-  const std::size_t slash = path.rfind('/');
-  return slash == std::string::npos ? "." : slash == 0 ? "/" : path.substr(0, slash);
-}
-
 // Makes a scratch file beside path with a name no other process uses, for
 // writing; fails as making a file there fails.
 Status make_scratch_file(const std::string& path, std::string& scratch, int& fd) {
@@ -104,6 +101,50 @@ bool name_is_fixed(const std::string& path, bool only_append) {
   static_cast<void>(only_append);
   return false;
 #endif
+}
+
+// Gives the scratch file fd what the file it is to replace has: its owner
+// (where the system lets this process give a file away, else at least its
+// group), then its mode. Where neither can be kept, as on file systems
+// without owners, the scratch file's own stay: nothing is lost by that.
+void keep_owner_and_mode(int fd, const struct stat& replaced) {
+  if (::fchown(fd, replaced.st_uid, replaced.st_gid) != 0) {
+    static_cast<void>(::fchown(fd, static_cast<uid_t>(-1), replaced.st_gid));
+  }
+  static_cast<void>(::fchmod(fd, replaced.st_mode & 07777));
+}
+
+// Whether a file system is mounted on path itself (a file can be the target
+// of a bind mount): then no rename can take its name.
+bool is_mount_point(const std::string& path, const struct stat& file_info,
+                    const struct stat& directory_info) {
+  if (file_info.st_dev != directory_info.st_dev) return true;
+#if defined(__linux__) && defined(STATX_ATTR_MOUNT_ROOT)
+  // A file mounted from the same file system keeps its device: the system knows.
+  struct statx extended;
+  if (::statx(AT_FDCWD, path.c_str(), 0, STATX_BASIC_STATS, &extended) == 0 &&
+      (extended.stx_attributes_mask & STATX_ATTR_MOUNT_ROOT) != 0) {
+    return (extended.stx_attributes & STATX_ATTR_MOUNT_ROOT) != 0;
+  }
+#else
+  static_cast<void>(path);
+#endif
+  return false;
+}
+
+// Whether the file's own permissions let this process write it. The
+// superuser may write any file, so for it a file that grants writing to
+// nobody is the write-protected one.
+bool may_write(const std::string& path, const struct stat& file_info) {
+  if (::geteuid() == 0) return (file_info.st_mode & 0222) != 0;
+  return ::faccessat(AT_FDCWD, path.c_str(), W_OK, AT_EACCESS) == 0 || errno != EACCES;
+}
+
+// Whether the process numbered process is running (or may be: one of
+// another user's, which this one may not signal).
+bool process_is_running(unsigned long process) {
+  if (process == 0 || process > static_cast<unsigned long>(INT_MAX)) return false;
+  return ::kill(static_cast<pid_t>(process), 0) == 0 || errno == EPERM;
 }
 
 }  // namespace
@@ -175,6 +216,14 @@ Status lock_for_run(const File& file) {
   return {};
 }
 
+Status identity_of(const File& file, FileIdentity& identity) {
+  struct stat info;
+  if (::fstat(fd_of(file), &info) != 0) return posix::error(Operation::kOpen, file.path(), errno);
+  identity.device = static_cast<std::uint64_t>(info.st_dev);
+  identity.number = static_cast<std::uint64_t>(info.st_ino);
+  return {};
+}
+
 Status name_count(const File& file, std::uint32_t& names) {
   struct stat info;
   if (::fstat(fd_of(file), &info) != 0) return posix::error(Operation::kOpen, file.path(), errno);
@@ -191,9 +240,12 @@ Status real_path(const File& file, std::string& path) {
 }
 
 Status replace_file(const std::string& path, std::string_view content) {
+  struct stat replaced;
+  const bool replaces = ::stat(path.c_str(), &replaced) == 0;
   std::string scratch;
   int fd = -1;
   if (Status status = make_scratch_file(path, scratch, fd); !status.ok()) return status;
+  if (replaces) keep_owner_and_mode(fd, replaced);
   Status status = write_all(fd, path, content, 0);
   // Only bytes that are on the disk may take the old file's place.
   if (status.ok()) status = flush_fd(fd, path);
@@ -211,39 +263,73 @@ Status replace_file(const std::string& path, std::string_view content) {
   const std::string directory = directory_of(path);
   const int directory_fd = ::open(directory.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
   if (directory_fd >= 0) {
-    flush_fd(directory_fd, directory);
+    static_cast<void>(flush_fd(directory_fd, directory));
     ::close(directory_fd);
   }
   return {};
 }
 
-Status check_replaceable(const std::string& path) {
+Status check_replaceable(const std::string& path, std::size_t content_size) {
+  const std::string directory = directory_of(path);
+  // An append-only directory takes a scratch file but never gives it up again.
+  if (name_is_fixed(directory, true)) return posix::error(Operation::kReplace, path, EPERM);
+  struct stat file_info;
+  const bool replaces = ::stat(path.c_str(), &file_info) == 0;
+  if (replaces) {
+    struct stat directory_info;
+    if (::stat(directory.c_str(), &directory_info) != 0) {
+      return posix::error(Operation::kReplace, path, errno);
+    }
+    if (is_mount_point(path, file_info, directory_info)) {
+      return Status::system(Code::kMountPoint, Operation::kReplace, path, EBUSY);
+    }
+    // In a sticky directory only the owner of a file or of the directory may
+    // take its name away (or the superuser).
+    const uid_t user = ::geteuid();
+    if ((directory_info.st_mode & S_ISVTX) != 0 && user != 0 && user != file_info.st_uid &&
+        user != directory_info.st_uid) {
+      return posix::error(Operation::kReplace, path, EPERM);
+    }
+    // Neither an immutable nor an append-only file gives up its name, whoever asks.
+    if (name_is_fixed(path, false)) return posix::error(Operation::kReplace, path, EPERM);
+    if (!may_write(path, file_info)) {
+      return Status::system(Code::kWriteProtected, Operation::kReplace, path, EACCES);
+    }
+  }
+  // The scratch file at its full size, on the disk: a full disk or quota shows now.
   std::string scratch;
   int fd = -1;
   if (Status status = make_scratch_file(path, scratch, fd); !status.ok()) return status;
-  posix::close_file(fd);
-  posix::remove_file(scratch.c_str());
+  const std::string filler(content_size, '0');
+  Status status = write_all(fd, path, filler, 0);
+  if (status.ok()) status = flush_fd(fd, path);
+  if (posix::close_file(fd) != 0 && status.ok()) {
+    status = posix::error(Operation::kWrite, path, errno);
+  }
+  if (posix::remove_file(scratch.c_str()) != 0 && status.ok()) {
+    status = posix::error(Operation::kReplace, scratch, errno);
+  }
+  return status;
+}
 
+void remove_stale_scratch_files(const std::string& path, std::initializer_list<FileIdentity> keep,
+                                std::vector<std::string>& removed) {
   const std::string directory = directory_of(path);
-  struct stat file_info;
-  struct stat directory_info;
-  if (::stat(path.c_str(), &file_info) != 0) return {};  // nothing there to replace
-  if (::stat(directory.c_str(), &directory_info) != 0) {
-    return posix::error(Operation::kReplace, path, errno);
+  const std::string base = file_name_of(path);
+  DIR* entries = ::opendir(directory.c_str());
+  if (entries == nullptr) return;
+  while (const dirent* entry = ::readdir(entries)) {
+    unsigned long process = 0;
+    if (!is_scratch_name(base, entry->d_name, process) || process_is_running(process)) continue;
+    const std::string name = directory + "/" + entry->d_name;
+    struct stat info;
+    if (::lstat(name.c_str(), &info) != 0 || !S_ISREG(info.st_mode)) continue;
+    const FileIdentity identity{static_cast<std::uint64_t>(info.st_dev),
+                                static_cast<std::uint64_t>(info.st_ino)};
+    if (std::find(keep.begin(), keep.end(), identity) != keep.end()) continue;
+    if (posix::remove_file(name.c_str()) == 0) removed.push_back(entry->d_name);
   }
-  // In a sticky directory only the owner of a file or of the directory may
-  // take its name away (or the superuser).
-  const uid_t user = ::geteuid();
-  if ((directory_info.st_mode & S_ISVTX) != 0 && user != 0 && user != file_info.st_uid &&
-      user != directory_info.st_uid) {
-    return posix::error(Operation::kReplace, path, EPERM);
-  }
-  // Neither an immutable or append-only file nor an append-only directory
-  // gives up a name, whoever asks.
-  if (name_is_fixed(path, false) || name_is_fixed(directory, true)) {
-    return posix::error(Operation::kReplace, path, EPERM);
-  }
-  return {};
+  ::closedir(entries);
 }
 
 Status lock_current_directory(File& lock) {

@@ -2,6 +2,7 @@
 
 #include <cstdint>
 #include <string>
+#include <string_view>
 
 #include "platform/status.h"
 
@@ -16,5 +17,15 @@ Status close_system_handle(std::intptr_t handle, const std::string& path);
 // "<path>.zorvek-<process>.tmp", and "-<attempt>" before ".tmp" after the
 // first attempt (when an earlier process with that number left one).
 std::string scratch_name(const std::string& path, unsigned long process, int attempt);
+
+// Whether name (a file name without its directory) is one that scratch_name
+// makes for a path whose file name is base, and for which process.
+bool is_scratch_name(std::string_view base, std::string_view name, unsigned long& process);
+
+// The directory part of path, with either kind of slash ("." for a bare name).
+std::string directory_of(const std::string& path);
+
+// The file name part of path.
+std::string file_name_of(const std::string& path);
 
 }  // namespace zorvek

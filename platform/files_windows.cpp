@@ -1,5 +1,6 @@
 #include <windows.h>
 
+#include <algorithm>
 #include <cwctype>
 
 #include "platform/files.h"
@@ -70,6 +71,17 @@ std::wstring directory_mutex_name() {
   std::wstring name = L"Local\\zorvek-";
   for (int shift = 60; shift >= 0; shift -= 4) name += L"0123456789abcdef"[(hash >> shift) & 15];
   return name;
+}
+
+// Whether the process numbered process is running (or may be: one this
+// user may not look at).
+bool process_is_running(unsigned long process) {
+  HANDLE handle = ::OpenProcess(PROCESS_QUERY_LIMITED_INFORMATION, FALSE, process);
+  if (handle == nullptr) return ::GetLastError() == ERROR_ACCESS_DENIED;
+  DWORD exit_code = 0;
+  const bool running = ::GetExitCodeProcess(handle, &exit_code) && exit_code == STILL_ACTIVE;
+  ::CloseHandle(handle);
+  return running;
 }
 
 }  // namespace
@@ -189,6 +201,16 @@ Status name_count(const File& file, std::uint32_t& names) {
   return {};
 }
 
+Status identity_of(const File& file, FileIdentity& identity) {
+  BY_HANDLE_FILE_INFORMATION information;
+  if (!::GetFileInformationByHandle(handle_of(file), &information)) {
+    return windows::error(Operation::kOpen, file.path(), ::GetLastError());
+  }
+  identity.device = information.dwVolumeSerialNumber;
+  identity.number = (std::uint64_t{information.nFileIndexHigh} << 32) | information.nFileIndexLow;
+  return {};
+}
+
 Status real_path(const File& file, std::string& path) {
   const DWORD attributes = ::GetFileAttributesW(utf16_from_utf8(file.path()).c_str());
   if (attributes == INVALID_FILE_ATTRIBUTES || !(attributes & FILE_ATTRIBUTE_REPARSE_POINT)) {
@@ -211,6 +233,8 @@ Status real_path(const File& file, std::string& path) {
 }
 
 Status replace_file(const std::string& path, std::string_view content) {
+  const std::wstring target = utf16_from_utf8(path);
+  const DWORD replaced = ::GetFileAttributesW(target.c_str());
   std::string scratch;
   HANDLE handle = INVALID_HANDLE_VALUE;
   if (Status status = make_scratch_file(path, 0, scratch, handle); !status.ok()) return status;
@@ -221,38 +245,84 @@ Status replace_file(const std::string& path, std::string_view content) {
   }
   windows::close_handle(handle);
   const std::wstring scratch_name = utf16_from_utf8(scratch);
+  // The new file looks as the old one did (hidden, say); a failure costs nothing else.
+  if (status.ok() && replaced != INVALID_FILE_ATTRIBUTES) {
+    constexpr DWORD kKept = FILE_ATTRIBUTE_HIDDEN | FILE_ATTRIBUTE_SYSTEM | FILE_ATTRIBUTE_ARCHIVE |
+                            FILE_ATTRIBUTE_NOT_CONTENT_INDEXED;
+    static_cast<void>(
+        ::SetFileAttributesW(scratch_name.c_str(), (replaced & kKept) | FILE_ATTRIBUTE_NORMAL));
+  }
   // One step, and only once it has reached the disk (rename cannot replace a file here).
-  if (status.ok() && !windows::move_file(scratch_name.c_str(), utf16_from_utf8(path).c_str(),
-                                         scratch.c_str(), path.c_str())) {
+  if (status.ok() &&
+      !windows::move_file(scratch_name.c_str(), target.c_str(), scratch.c_str(), path.c_str())) {
     status = windows::error(Operation::kReplace, path, ::GetLastError());
   }
   if (!status.ok()) windows::delete_file(scratch_name.c_str());
   return status;
 }
 
-Status check_replaceable(const std::string& path) {
+Status check_replaceable(const std::string& path, std::size_t content_size) {
+  const std::wstring name = utf16_from_utf8(path);
+  const DWORD attributes = ::GetFileAttributesW(name.c_str());
+  if (attributes != INVALID_FILE_ATTRIBUTES) {
+    if (attributes & FILE_ATTRIBUTE_READONLY) {
+      return Status::system(Code::kWriteProtected, Operation::kReplace, path, ERROR_ACCESS_DENIED);
+    }
+    // Replacing needs the right to delete it, which another program that
+    // holds the file open without sharing that right withholds.
+    HANDLE target = ::CreateFileW(name.c_str(), DELETE, kShareAll, nullptr, OPEN_EXISTING,
+                                  FILE_ATTRIBUTE_NORMAL, nullptr);
+    if (target == INVALID_HANDLE_VALUE) {
+      return windows::error(Operation::kReplace, path, ::GetLastError());
+    }
+    ::CloseHandle(target);
+  }
+  // The scratch file at its full size, on the disk: a full disk or quota
+  // shows now. It goes when it is closed, however the process ends.
   std::string scratch;
   HANDLE handle = INVALID_HANDLE_VALUE;
   if (Status status = make_scratch_file(path, FILE_FLAG_DELETE_ON_CLOSE, scratch, handle);
       !status.ok()) {
     return status;
   }
+  Status status = write_all(handle, path, std::string(content_size, '0'));
+  if (status.ok() && !windows::flush(handle)) {
+    status = windows::error(Operation::kFlush, path, ::GetLastError());
+  }
   windows::close_handle(handle);
-  const std::wstring name = utf16_from_utf8(path);
-  const DWORD attributes = ::GetFileAttributesW(name.c_str());
-  if (attributes == INVALID_FILE_ATTRIBUTES) return {};  // nothing there to replace
-  if (attributes & FILE_ATTRIBUTE_READONLY) {
-    return windows::error(Operation::kReplace, path, ERROR_ACCESS_DENIED);
-  }
-  // Replacing needs the right to delete it, which another program that
-  // holds the file open without sharing that right withholds.
-  HANDLE target = ::CreateFileW(name.c_str(), DELETE, kShareAll, nullptr, OPEN_EXISTING,
-                                FILE_ATTRIBUTE_NORMAL, nullptr);
-  if (target == INVALID_HANDLE_VALUE) {
-    return windows::error(Operation::kReplace, path, ::GetLastError());
-  }
-  ::CloseHandle(target);
-  return {};
+  return status;
+}
+
+void remove_stale_scratch_files(const std::string& path, std::initializer_list<FileIdentity> keep,
+                                std::vector<std::string>& removed) {
+  const std::string directory = directory_of(path) + "\\";
+  const std::string base = file_name_of(path);
+  WIN32_FIND_DATAW found;
+  HANDLE search =
+      ::FindFirstFileW(utf16_from_utf8(directory + base + ".zorvek-*.tmp").c_str(), &found);
+  if (search == INVALID_HANDLE_VALUE) return;
+  do {
+    const std::string entry = utf8_from_utf16(found.cFileName);
+    unsigned long process = 0;
+    if (!is_scratch_name(base, entry, process) || process_is_running(process) ||
+        (found.dwFileAttributes & (FILE_ATTRIBUTE_DIRECTORY | FILE_ATTRIBUTE_REPARSE_POINT))) {
+      continue;
+    }
+    const std::wstring name = utf16_from_utf8(directory + entry);
+    File file;
+    HANDLE handle = ::CreateFileW(name.c_str(), FILE_READ_ATTRIBUTES, kShareAll, nullptr,
+                                  OPEN_EXISTING, FILE_FLAG_OPEN_REPARSE_POINT, nullptr);
+    if (handle == INVALID_HANDLE_VALUE) continue;
+    file.reset(reinterpret_cast<std::intptr_t>(handle), directory + entry);
+    FileIdentity identity;
+    if (!identity_of(file, identity).ok() ||
+        std::find(keep.begin(), keep.end(), identity) != keep.end()) {
+      continue;
+    }
+    static_cast<void>(close_file(file));
+    if (windows::delete_file(name.c_str())) removed.push_back(entry);
+  } while (::FindNextFileW(search, &found));
+  ::FindClose(search);
 }
 
 Status lock_current_directory(File& lock) {

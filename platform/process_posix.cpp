@@ -4,10 +4,14 @@
 #include <cstring>
 
 #include "platform/process.h"
+#include "platform/standard_streams.h"
 
 namespace zorvek {
 
-void prepare_process() { std::signal(SIGXFSZ, SIG_IGN); }
+void prepare_process() {
+  open_closed_standard_streams();
+  std::signal(SIGXFSZ, SIG_IGN);
+}
 
 void write_error_line(const char* text) {
   [[maybe_unused]] ssize_t written = ::write(STDERR_FILENO, text, std::strlen(text));

@@ -3,11 +3,12 @@
 #include <cstring>
 
 #include "platform/process.h"
+#include "platform/standard_streams.h"
 
 namespace zorvek {
 
 // A full disk or a size limit fails a write with an error here anyway.
-void prepare_process() {}
+void prepare_process() { open_closed_standard_streams(); }
 
 void write_error_line(const char* text) {
   HANDLE errors = ::GetStdHandle(STD_ERROR_HANDLE);

@@ -8,6 +8,14 @@ namespace zorvek {
 
 enum class StandardStream { kOutput, kErrors };
 
+// Opens the null device on each standard stream (input, output, errors)
+// that is closed when the process starts, as a parent that closed them may
+// start it (cron, a service): no file the program opens afterwards can then
+// take a standard stream's place, where a message for standard error would
+// land in it. Call before any file is opened. A write to an output stream
+// that was closed still fails, with kClosed.
+void open_closed_standard_streams();
+
 // Writes all of bytes to standard output or standard error at once,
 // retrying interrupted and partial writes, each "\n" as the system's line
 // end (CR LF on Windows, as text mode writes it); to a Windows console the

@@ -1,3 +1,4 @@
+#include <fcntl.h>
 #include <unistd.h>
 
 #include "platform/posix_calls.h"
@@ -5,10 +6,34 @@
 #include "platform/standard_streams.h"
 
 namespace zorvek {
+namespace {
+
+// Which of the descriptors 0, 1 and 2 were closed at start.
+bool closed_at_start[3] = {};
+
+}  // namespace
+
+void open_closed_standard_streams() {
+  // In order, so that each open takes the lowest free descriptor: the one closed.
+  for (int fd = STDIN_FILENO; fd <= STDERR_FILENO; ++fd) {
+    if (::fcntl(fd, F_GETFD) != -1 || errno != EBADF) continue;
+    closed_at_start[fd] = true;
+    int opened = ::open("/dev/null", O_RDWR);
+    // Without a null device (a bare chroot), a directory holds the place: it reads and writes
+    // nothing.
+    if (opened < 0) opened = ::open("/", O_RDONLY | O_DIRECTORY);
+    if (opened >= 0 && opened != fd) {
+      ::dup2(opened, fd);
+      ::close(opened);
+    }
+  }
+}
 
 Status write_standard(StandardStream stream, std::string_view bytes) {
   const bool output = stream == StandardStream::kOutput;
   const int fd = output ? STDOUT_FILENO : STDERR_FILENO;
+  if (closed_at_start[fd])
+    return posix::error(Operation::kWrite, output ? "stdout" : "stderr", EBADF);
   while (!bytes.empty()) {
     ssize_t written = -1;
     if (!posix::fails(Call::kConsole)) written = ::write(fd, bytes.data(), bytes.size());

@@ -24,10 +24,29 @@ Status write_all(HANDLE handle, bool output, std::string_view bytes) {
   return {};
 }
 
+// Which of the standard handles (input, output, errors) were missing at start.
+bool closed_at_start[3] = {};
+constexpr DWORD kStandardHandles[3] = {STD_INPUT_HANDLE, STD_OUTPUT_HANDLE, STD_ERROR_HANDLE};
+
 }  // namespace
+
+void open_closed_standard_streams() {
+  for (int stream = 0; stream < 3; ++stream) {
+    HANDLE handle = ::GetStdHandle(kStandardHandles[stream]);
+    if (handle != nullptr && handle != INVALID_HANDLE_VALUE) continue;
+    closed_at_start[stream] = true;
+    HANDLE null_device =
+        ::CreateFileW(L"NUL", GENERIC_READ | GENERIC_WRITE, FILE_SHARE_READ | FILE_SHARE_WRITE,
+                      nullptr, OPEN_EXISTING, 0, nullptr);
+    if (null_device != INVALID_HANDLE_VALUE) ::SetStdHandle(kStandardHandles[stream], null_device);
+  }
+}
 
 Status write_standard(StandardStream stream, std::string_view bytes) {
   const bool output = stream == StandardStream::kOutput;
+  if (closed_at_start[output ? 1 : 2]) {
+    return windows::error(Operation::kWrite, output ? "stdout" : "stderr", ERROR_INVALID_HANDLE);
+  }
   HANDLE handle = ::GetStdHandle(output ? STD_OUTPUT_HANDLE : STD_ERROR_HANDLE);
   // A console gets the text as UTF-16, which reads right on any code page.
   DWORD mode = 0;

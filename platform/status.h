@@ -20,16 +20,29 @@ enum class Code : std::uint8_t {
   kIoError,
   kInterrupted,
   kCrossDevice,
-  kInUse,        // another program holds the file open (Windows)
-  kLocked,       // another run holds the lock
-  kIsDirectory,  // where a regular file was wanted
+  kInUse,           // another program holds the file open (Windows), or runs it
+  kBusy,            // the system holds the name: a mount point, say
+  kMountPoint,      // a file system is mounted on the name
+  kWriteProtected,  // the file's own permissions forbid writing it
+  kLocked,          // another run holds the lock
+  kIsDirectory,     // where a regular file was wanted
   kIsFifo,
   kIsSocket,
   kIsDevice,
   kNotRegularFile,  // anything else that is no regular file
   kDanglingLink,    // a symbolic link to nothing; detail() names its target if known
+  kLinkLoop,        // symbolic links that lead round in a circle, or too many of them
   kNameTooLong,
   kBrokenPipe,
+  kClosed,            // the handle is not open: a standard stream closed at start, say
+  kTooManyOpenFiles,  // in the process or in the whole system
+  kFileTooLargeHere,  // past what this system's file offsets reach
+  kStale,             // a network file that the server no longer knows
+  kNetwork,           // the network or the server of a network file failed
+  kNoLocks,           // the file system keeps no locks, or has run out of them
+  kNotSupported,      // the file system does not do what was asked
+  kNoDevice,          // the device or medium is not there
+  kTooManyLinks,
   kSystem,  // any other error of the system: system_number() tells which
   // What the program itself finds.
   kOutOfMemory,

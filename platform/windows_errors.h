@@ -38,6 +38,32 @@ inline Code code_of(DWORD error) {
       return Code::kCrossDevice;
     case ERROR_SHARING_VIOLATION:
       return Code::kInUse;
+    case ERROR_BUSY:
+    case ERROR_DRIVE_LOCKED:
+      return Code::kBusy;
+    case ERROR_INVALID_HANDLE:
+      return Code::kClosed;
+    case ERROR_TOO_MANY_OPEN_FILES:
+      return Code::kTooManyOpenFiles;
+    case ERROR_CANT_RESOLVE_FILENAME:
+      return Code::kLinkLoop;
+    case ERROR_NETNAME_DELETED:
+    case ERROR_BAD_NETPATH:
+    case ERROR_NETWORK_BUSY:
+    case ERROR_UNEXP_NET_ERR:
+    case ERROR_BAD_NET_RESP:
+    case ERROR_NETWORK_ACCESS_DENIED:
+    case ERROR_SEM_TIMEOUT:
+      return Code::kNetwork;
+    case ERROR_NOT_SUPPORTED:
+    case ERROR_INVALID_FUNCTION:
+    case ERROR_INVALID_PARAMETER:
+      return Code::kNotSupported;
+    case ERROR_NOT_READY:
+    case ERROR_DEV_NOT_EXIST:
+      return Code::kNoDevice;
+    case ERROR_TOO_MANY_LINKS:
+      return Code::kTooManyLinks;
     case ERROR_LOCK_VIOLATION:
       return Code::kLocked;
     case ERROR_NOT_ENOUGH_MEMORY:

@@ -1,64 +1,45 @@
 #pragma once
 
-#include <exception>
 #include <functional>
-#include <new>
-#include <stop_token>
-#include <system_error>
-#include <thread>
-#include <utility>
-
-#include "platform/status.h"
+#include <memory>
 
 namespace zorvek {
 
-// Work on a thread of its own, the one way the program starts a thread: the
-// work gets a stop_token to watch, what ends it by an exception (running out
-// of memory) is carried back, and the thread is asked to stop and joined on
-// every path out.
+// A thread beside the main one for work that runs until it returns, the one
+// way the program starts a thread. Its stack is taken when the worker is
+// made, so that a run holds all the memory it needs before it begins: a
+// thread started later takes no more, and its start can fail only for want
+// of a thread, never leaving a run short of memory that it had. An
+// exception that leaves the work (running out of memory) ends the work and
+// is noted for failed(); it never crosses to the thread that started it.
 class Worker {
  public:
-  Worker() = default;
+  // Takes the stack: throws std::bad_alloc when there is no memory for it.
+  Worker();
   Worker(const Worker&) = delete;
   Worker& operator=(const Worker&) = delete;
-  ~Worker() { finish(); }
+  // Waits for the work, if any, to end.
+  ~Worker();
 
-  // Starts work(stop_token) on a new thread. False, with nothing started,
-  // when no thread (or no memory for one) can be had.
-  bool start(std::function<void(std::stop_token)> work) {
-    try {
-      thread_ = std::jthread([this, work = std::move(work)](std::stop_token stop) {
-        try {
-          work(std::move(stop));
-        } catch (...) {
-          failure_ = std::current_exception();  // read only after the join
-        }
-      });
-    } catch (const std::system_error&) {
-      return false;
-    } catch (const std::bad_alloc&) {
-      return false;
-    }
-    return true;
-  }
+  // Starts work on the thread, the last work having been joined; false, with
+  // nothing started, when the system gives no thread. work must be small
+  // enough for std::function to hold it without allocating (a lambda that
+  // captures a pointer or two), since memory may be short by then.
+  bool start(std::function<void()> work);
 
-  bool started() const { return thread_.joinable(); }
+  // Waits for the work started last to end; nothing when none is running.
+  void join();
 
-  // Asks the work to stop and waits for it. Ok, or kOutOfMemory when the
-  // work ended by running out of memory (or by any other exception).
-  Status finish() {
-    if (thread_.joinable()) {
-      thread_.request_stop();
-      thread_.join();
-    }
-    if (!failure_) return {};
-    failure_ = nullptr;
-    return Status(Code::kOutOfMemory);
-  }
+  // Whether work was started and not yet joined.
+  bool started() const;
+
+  // Whether the work joined last ended by an exception.
+  bool failed() const;
+
+  struct Thread;  // the system's thread and the stack it runs on
 
  private:
-  std::jthread thread_;
-  std::exception_ptr failure_;
+  std::unique_ptr<Thread> thread_;
 };
 
 }  // namespace zorvek

@@ -39,6 +39,11 @@ Status open_failure(const Status& status, const char* name) {
               : " ist ein symbolischer Verweis auf \"" + status.detail() + "\", das es nicht gibt";
       return status.told(std::string("Fehler: ") + name + what +
                          " (nicht eingehaengt oder geloescht?)" + kUnchanged);
+    case Code::kLinkLoop:
+      return status.told(std::string("Fehler: ") + name +
+                         " ist ein symbolischer Verweis, der im Kreis fuehrt (oder ueber zu viele "
+                         "Verweise hintereinander)" +
+                         kUnchanged);
     case Code::kIsDirectory:
       what = "ein Verzeichnis";
       break;
@@ -76,6 +81,18 @@ std::string count_directory(const ListFiles& files) {
   return slash == std::string::npos ? current_directory() : files.count_path.substr(0, slash);
 }
 
+// Refuses two names that lead to one file: replacing the count would
+// overwrite the list.
+Status refuse_one_file_under_two_names(const File& count_file) {
+  std::string path = kCountFile;
+  static_cast<void>(real_path(count_file, path));  // for the message only: the name will do
+  return refused(std::string("Fehler: ") + kPrimesFile + " und " + kCountFile +
+                 " sind dieselbe Datei (" + path +
+                 ", ueber einen Verweis oder einen zweiten Namen); der Zaehlerstand wuerde die "
+                 "Liste ueberschreiben. Bitte zwei getrennte Dateien anlegen" +
+                 kUnchanged);
+}
+
 // Reads the count file, if there is one, and where it really lives.
 Status read_count_file(ListFiles& files) {
   CountFile& count = files.count;
@@ -87,6 +104,12 @@ Status read_count_file(ListFiles& files) {
     return {};
   }
   if (!status.ok()) return open_failure(status, kCountFile);
+  if (status = identity_of(file, files.count_identity); !status.ok()) {
+    return open_failure(status, kCountFile);
+  }
+  if (files.primes.is_open() && files.count_identity == files.primes_identity) {
+    return refuse_one_file_under_two_names(file);
+  }
   std::uint32_t names = 1;
   if (status = name_count(file, names); !status.ok()) return open_failure(status, kCountFile);
   if (names > 1) {
@@ -220,52 +243,68 @@ Status refuse_to_lose_the_list(const ListFiles& files, bool primes_missing) {
                  "veraendert.");
 }
 
+// Everything open_list_files does before the scratch files are cleared.
+Status open_and_check(ListFiles& files) {
+  if (Status status = lock_current_directory(files.directory_lock); !status.ok()) {
+    return held_by_another_run(status, true);
+  }
+  Status opened = open_file(kPrimesFile, OpenMode::kUpdate, files.primes);
+  const bool primes_missing = opened.is_not_found();
+  if (!opened.ok() && !primes_missing) return open_failure(opened, kPrimesFile);
+  if (!primes_missing) {
+    if (Status status = lock_for_run(files.primes); !status.ok()) {
+      return held_by_another_run(status, false);
+    }
+    if (Status status = identity_of(files.primes, files.primes_identity); !status.ok()) {
+      return open_failure(status, kPrimesFile);
+    }
+    if (Status status = measure_primes_file(files); !status.ok()) return status;
+  }
+  if (Status status = read_count_file(files); !status.ok()) return status;
+
+  // Before anything is made or read on: the count file can be replaced where it lives.
+  const std::size_t largest_count_text = count_file_text(UINT32_MAX, UINT32_MAX).size();
+  if (Status status = check_replaceable(files.count_path, largest_count_text); !status.ok()) {
+    return status.told("Fehler: im Verzeichnis " + count_directory(files) + " kann " + kCountFile +
+                       " nicht geschrieben werden (" + reason_text(status) +
+                       "); es wird nichts berechnet, " + kPrimesFile + " und " + kCountFile +
+                       " bleiben unveraendert.");
+  }
+  bool blank = primes_missing;
+  if (!primes_missing) {
+    if (Status status = is_blank(files, blank); !status.ok()) return status;
+  }
+  CountFile& count = files.count;
+  Status numbers;
+  if (!count.missing) {
+    numbers = decode_count_file(count);
+    if (numbers.ok()) numbers = parse_count_file(count);
+  }
+  if (blank) {
+    if (!count.missing && numbers.ok() && count.prime_count > 0) {
+      return refuse_to_lose_the_list(files, primes_missing);
+    }
+    // A count file that cannot be read names nothing that could be lost: a
+    // first run replaces it. Beside a blank list, though, nothing is guessed.
+    if (!primes_missing && !numbers.ok()) return numbers;
+    return create_first_files(files, primes_missing);
+  }
+  if (!numbers.ok()) return numbers;
+  return note_pending_line_end(files);
+}
+
 }  // namespace
 
 Status open_list_files(ListFiles& files) {
   return guarded([&]() -> Status {
-    if (Status status = lock_current_directory(files.directory_lock); !status.ok()) {
-      return held_by_another_run(status, true);
+    if (Status status = open_and_check(files); !status.ok()) return status;
+    // A first run made the primes file only now.
+    if (Status status = identity_of(files.primes, files.primes_identity); !status.ok()) {
+      return status.told(failure_text(status));
     }
-    Status opened = open_file(kPrimesFile, OpenMode::kUpdate, files.primes);
-    const bool primes_missing = opened.is_not_found();
-    if (!opened.ok() && !primes_missing) return open_failure(opened, kPrimesFile);
-    if (!primes_missing) {
-      if (Status status = lock_for_run(files.primes); !status.ok()) {
-        return held_by_another_run(status, false);
-      }
-      if (Status status = measure_primes_file(files); !status.ok()) return status;
-    }
-    if (Status status = read_count_file(files); !status.ok()) return status;
-
-    // Before anything is made or read on: the count file can be replaced where it lives.
-    if (Status status = check_replaceable(files.count_path); !status.ok()) {
-      return status.told("Fehler: im Verzeichnis " + count_directory(files) + " kann " +
-                         kCountFile + " nicht geschrieben werden (" + reason_text(status) +
-                         "); es wird nichts berechnet, " + kPrimesFile + " und " + kCountFile +
-                         " bleiben unveraendert.");
-    }
-    bool blank = primes_missing;
-    if (!primes_missing) {
-      if (Status status = is_blank(files, blank); !status.ok()) return status;
-    }
-    CountFile& count = files.count;
-    Status numbers;
-    if (!count.missing) {
-      numbers = decode_count_file(count);
-      if (numbers.ok()) numbers = parse_count_file(count);
-    }
-    if (blank) {
-      if (!count.missing && numbers.ok() && count.prime_count > 0) {
-        return refuse_to_lose_the_list(files, primes_missing);
-      }
-      // A count file that cannot be read names nothing that could be lost: a
-      // first run replaces it. Beside a blank list, though, nothing is guessed.
-      if (!primes_missing && !numbers.ok()) return numbers;
-      return create_first_files(files, primes_missing);
-    }
-    if (!numbers.ok()) return numbers;
-    return note_pending_line_end(files);
+    remove_stale_scratch_files(files.count_path, {files.primes_identity, files.count_identity},
+                               files.removed_scratch_files);
+    return {};
   });
 }
 

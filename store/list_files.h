@@ -3,6 +3,7 @@
 #include <cstdint>
 #include <string>
 #include <string_view>
+#include <vector>
 
 #include "platform/files.h"
 #include "platform/status.h"
@@ -24,6 +25,12 @@ struct ListFiles {
 
   CountFile count;
   std::string count_path;  // the count file itself, a link to it followed
+
+  FileIdentity primes_identity;  // the file the primes file's name leads to
+  FileIdentity count_identity;   // the same of the count file, when there is one
+  // Scratch files of a run that was ended while it replaced the count file,
+  // removed by this run (their names).
+  std::vector<std::string> removed_scratch_files;
 };
 
 // Opens the data files for a run, so that everything that could refuse the
@@ -32,7 +39,10 @@ struct ListFiles {
 //   (reached through any link): another one is told to wait;
 // - each file must be a regular file (or a link to one), the primes file
 //   one that can be appended to, the count file one that can be replaced
-//   where it lives (and has no second name, which replacing would cut off);
+//   where it lives (found by check_replaceable: not write-protected, no
+//   mount point, room for it, ...) and has no second name, which replacing
+//   would cut off; the two names must not lead to one file (through a link
+//   or a second name), which replacing the count would overwrite the list;
 // - a missing or blank primes file (white space only) starts a first run
 //   only while the count file is missing or names 0 primes: then both are
 //   made anew (primes file 2, 3, 5, 7; count file 4 and 4000000) and created
@@ -41,7 +51,9 @@ struct ListFiles {
 // - the count file must hold its two numbers (parse_count_file);
 // - a primes file saved as UTF-16 is refused.
 // Each failure carries its message for the user; nothing has been changed
-// then, but by a first run that failed halfway.
+// then, but by a first run that failed halfway. Once nothing refuses the
+// run, the scratch files that an ended run left beside the count file are
+// removed (remove_stale_scratch_files) and named in removed_scratch_files.
 Status open_list_files(ListFiles& files);
 
 // Cuts the primes file back to its first size bytes (a repair) and notes

@@ -34,6 +34,8 @@ struct Mismatch {
 
 // Reads the primes file's entries and compares them with the primes in order.
 struct Matcher {
+  explicit Matcher(bool in_parallel) : primes(in_parallel) {}
+
   ListScanner scanner;
   PrimeSource primes;
   std::vector<std::uint32_t> bulk;
@@ -199,7 +201,7 @@ Status read_entries(ListFiles& files, std::ostream& console, PrimeList& list, bo
   const std::uint32_t limit =
       count.missing ? kPrimesBelow2To32 : std::min(count.capacity, kPrimesBelow2To32);
 
-  Matcher m;
+  Matcher m(in_parallel);
   m.list = &list;
   m.bulk.resize(kBulkEntries);
   list = PrimeList{};
@@ -208,7 +210,7 @@ Status read_entries(ListFiles& files, std::ostream& console, PrimeList& list, bo
       !status.ok()) {
     return status.told(failure_text(status));
   }
-  m.primes.start(in_parallel);
+  m.primes.start();
 
   Stop stop = Stop::kReached;
   if (Status status = read_counted_list(m, listed, console, stop); !status.ok()) return status;
@@ -273,10 +275,14 @@ Status repair(ListFiles& files, const PrimeList& list, const Found& found,
     notices.push_back(std::string(kCountFile) + " nannte " + std::to_string(listed) +
                       " Primzahlen, " + kPrimesFile + " enthaelt nur " + counted +
                       "; es geht mit " + counted + " weiter" + cut_text);
-  } else if (found.prime_count > found.counted || !cut_text.empty()) {
+  } else if (found.prime_count > found.counted) {
     notices.push_back(std::to_string(found.prime_count - found.counted) +
                       " Primzahlen eines abgebrochenen Laufs aus " + kPrimesFile + " uebernommen" +
                       cut_text);
+  } else if (cut_bytes > 0) {
+    // Only the start of a line, or stray bytes, and no prime to adopt.
+    notices.push_back(std::to_string(cut_bytes) + " Bytes am Ende von " + kPrimesFile +
+                      " abgeschnitten, die keine ganze Zeile waren");
   }
   if (found.beyond > 0) {
     notices.push_back(std::to_string(found.beyond) + " weitere Primzahlen in " + kPrimesFile +

@@ -3,33 +3,28 @@
 #include <algorithm>
 
 namespace zorvek {
-namespace {
-
-// The first chunks are small, each twice the last, so a short list costs
-// little; then 65536 primes (256 KiB) a chunk, eight made ahead: enough to
-// cover a pause of either side (smaller ones measured no faster).
-constexpr std::size_t kFirstChunk = 64;
-constexpr std::size_t kLargestChunk = 1 << 16;
-constexpr std::size_t kChunksAhead = 8;
-
-}  // namespace
-
-void PrimeSource::start(bool in_parallel) {
+PrimeSource::PrimeSource(bool in_parallel)
+    : chunks_(
+          [this](Chunk& chunk) {
+            chunk.resize(chunk_size_);
+            const std::size_t made = next_primes(stream_, chunk.data(), chunk.size());
+            chunk.resize(made);
+            const bool more = made == chunk_size_;
+            chunk_size_ = std::min(2 * chunk_size_, kLargestChunk);
+            return more;
+          },
+          kChunksAhead, kLargestChunk, ChunksAhead::Pace::kSteady, in_parallel) {
   start_prime_stream(stream_, 0);
+  // The sieve's longest parts come later, on the thread that makes the chunks.
+  stream_.sieve.segment.reserve(kSieveLongestPartBytes + kSieveSpillBytes);
+}
+
+void PrimeSource::start() {
   chunk_size_ = kFirstChunk;
   chunk_.clear();
   at_ = 0;
   exhausted_ = false;
-  chunks_.start(
-      [this](Chunk& chunk) {
-        chunk.resize(chunk_size_);
-        const std::size_t made = next_primes(stream_, chunk.data(), chunk.size());
-        chunk.resize(made);
-        const bool more = made == chunk_size_;
-        chunk_size_ = std::min(2 * chunk_size_, kLargestChunk);
-        return more;
-      },
-      kChunksAhead, in_parallel, ChunksAhead::Pace::kSteady);
+  chunks_.start();
 }
 
 Status PrimeSource::fill(bool& any) {

@@ -14,13 +14,24 @@ namespace zorvek {
 // ahead of their use on a second thread (when in_parallel is set and one can
 // be had), which waits while enough are made. The first chunks are small and
 // each is twice the last, so that a short list costs little.
+// The first chunks are small, each twice the last, so a short list costs
+// little; then 65536 primes (256 KiB) a chunk, eight made ahead: enough to
+// cover a pause of either side (smaller ones measured no faster).
+inline constexpr std::size_t kFirstChunk = 64;
+inline constexpr std::size_t kLargestChunk = 1 << 16;
+inline constexpr std::size_t kChunksAhead = 8;
+
 class PrimeSource {
  public:
-  PrimeSource() = default;
+  // Takes all the memory the primes will need (the sieve at its largest,
+  // the chunks, the thread's stack); throws std::bad_alloc when there is
+  // not enough. Nothing is made before start.
+  explicit PrimeSource(bool in_parallel);
   PrimeSource(const PrimeSource&) = delete;
   PrimeSource& operator=(const PrimeSource&) = delete;
 
-  void start(bool in_parallel);
+  // Starts making the primes from 2 on.
+  void start();
 
   // The next prime, or 0 when none is left below 2^32.
   Status next(std::uint32_t& prime);
@@ -38,7 +49,7 @@ class PrimeSource {
   Status fill(bool& any);
 
   PrimeStream stream_;  // used by the maker alone
-  std::size_t chunk_size_ = 0;
+  std::size_t chunk_size_ = kFirstChunk;
   Chunk chunk_;
   std::size_t at_ = 0;  // the next prime is chunk_[at_]
   bool exhausted_ = false;

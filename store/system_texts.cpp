@@ -50,7 +50,13 @@ std::string reason_text(const Status& status) {
     case Code::kCrossDevice:
       return "liegt auf einem anderen Datentraeger";
     case Code::kInUse:
-      return "von einem anderen Programm geoeffnet";
+      return "von einem anderen Programm geoeffnet oder gerade ausgefuehrt";
+    case Code::kBusy:
+      return "vom System belegt (etwa als Einhaengepunkt)";
+    case Code::kMountPoint:
+      return "an ihrem Namen ist ein Dateisystem eingehaengt";
+    case Code::kWriteProtected:
+      return "die Datei ist schreibgeschuetzt";
     case Code::kLocked:
       return "von einem anderen Programm gesperrt";
     case Code::kIsDirectory:
@@ -65,10 +71,30 @@ std::string reason_text(const Status& status) {
       return "ist keine gewoehnliche Datei";
     case Code::kDanglingLink:
       return "ein symbolischer Verweis, der ins Leere zeigt";
+    case Code::kLinkLoop:
+      return "symbolische Verweise im Kreis (oder zu viele hintereinander)";
     case Code::kNameTooLong:
       return "Name zu lang";
     case Code::kBrokenPipe:
       return "der Empfaenger der Ausgabe ist beendet";
+    case Code::kClosed:
+      return "der Kanal ist geschlossen";
+    case Code::kTooManyOpenFiles:
+      return "zu viele offene Dateien";
+    case Code::kFileTooLargeHere:
+      return "Datei zu gross fuer dieses System";
+    case Code::kStale:
+      return "die Datei ist auf dem Server nicht mehr bekannt (veraltet)";
+    case Code::kNetwork:
+      return "Fehler im Netzwerk oder auf dem Server";
+    case Code::kNoLocks:
+      return "das Dateisystem kann die Datei nicht sperren";
+    case Code::kNotSupported:
+      return "vom Dateisystem nicht unterstuetzt";
+    case Code::kNoDevice:
+      return "das Geraet oder der Datentraeger ist nicht da";
+    case Code::kTooManyLinks:
+      return "zu viele Verweise auf die Datei";
     case Code::kOutOfMemory:
       return "nicht genug Speicher";
     case Code::kSystem:

@@ -22,6 +22,7 @@ TEST(Contracts, EachBrokenRequirementEndsTheProcess) {
   GTEST_FLAG_SET(death_test_style, "threadsafe");
   std::vector<std::uint32_t> primes = {2, 3, 5, 7};
   Chunk found;
+  BlockScratch scratch;
   PrimeList empty;
   // Each case names the check that must catch it: its file and its condition.
   struct Case {
@@ -30,13 +31,13 @@ TEST(Contracts, EachBrokenRequirementEndsTheProcess) {
   };
   for (const Case& c : {
            Case{"block_kernel.cpp.*kDivisorCeiling < first",
-                [&] { decide_block(Kernel::kPlain, 100, 200, found); }},
+                [&] { decide_block(Kernel::kPlain, 100, 200, scratch, found); }},
            Case{"block_kernel.cpp.*last - first < kBlockSpan",
-                [&] { decide_block(Kernel::kPlain, 70000, 70000 + kBlockSpan, found); }},
+                [&] { decide_block(Kernel::kPlain, 70000, 70000 + kBlockSpan, scratch, found); }},
            Case{"block_kernel.cpp.*first <= last",
-                [&] { decide_block(Kernel::kPlain, 70010, 70000, found); }},
+                [&] { decide_block(Kernel::kPlain, 70010, 70000, scratch, found); }},
            Case{"block_kernel.cpp.*last <= UINT32_MAX",
-                [&] { decide_block(Kernel::kPlain, 4294967290u, 4294967296u, found); }},
+                [&] { decide_block(Kernel::kPlain, 4294967290u, 4294967296u, scratch, found); }},
            Case{"trial_division.cpp.*prime_count > 0", [&] { is_prime(primes.data(), 9, 0); }},
            Case{"prime_search.h.*list.prime_count >= 1",
                 [&] { search_primes(empty, 10, [](std::uint32_t) { return true; }); }},

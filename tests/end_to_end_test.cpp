@@ -150,30 +150,42 @@ TEST(EndToEnd, ListsOfManySizesWithAndWithoutAForeignTail) {
 }
 
 // On a terminal (here a pseudo-terminal made by script(1)), the frame follows
-// the terminal's character set; the rest of the dialogue stays the same.
+// the character set the locale names, and is UTF-8 where it names none; the
+// rest of the dialogue stays the same.
 TEST(EndToEnd, BannerOnATerminalFollowsItsCharacterSet) {
 #if defined(_WIN32)
-  GTEST_SKIP() << "the Windows console's code page is checked by windows_console_test.sh";
+  GTEST_SKIP() << "the Windows console's code page is checked by windows_console_test.py";
 #else
   std::string line;
   for (int i = 0; i < 34; ++i) line += "\u2550";
+  const std::string utf8_top = "\u2554" + line + "\u2557";
+  const std::string utf8_title = "\u2551 ZORVEK-Primzahlengenerator V1.5  \u2551";
+  const std::string byte_top = "\xC9" + std::string(34, '\xCD') + "\xBB";
+  const std::string byte_title = "\xBA ZORVEK-Primzahlengenerator V1.5  \xBA";
   struct Case {
-    const char* locale;
+    const char* locale;  // the environment's locale settings, as env(1) takes them
     std::string top;
     std::string title;
   };
-  for (const Case& c : {Case{"C.UTF-8", "\u2554" + line + "\u2557",
-                             "\u2551 ZORVEK-Primzahlengenerator V1.5  \u2551"},
-                        Case{"C", "\xC9" + std::string(34, '\xCD') + "\xBB",
-                             "\xBA ZORVEK-Primzahlengenerator V1.5  \xBA"}}) {
+  for (const Case& c : {
+           Case{"-u LANG -u LC_CTYPE LC_ALL=C.UTF-8", utf8_top, utf8_title},
+           Case{"-u LANG -u LC_CTYPE -u LC_ALL", utf8_top, utf8_title},  // none at all
+           Case{"-u LANG -u LC_CTYPE LC_ALL=C", utf8_top, utf8_title},
+           Case{"-u LC_ALL -u LC_CTYPE LANG=POSIX", utf8_top, utf8_title},
+           Case{"-u LC_ALL LC_CTYPE=en_US.UTF-8 LANG=C", utf8_top, utf8_title},
+           Case{"-u LC_ALL -u LC_CTYPE LANG=xx_YY.utf8", utf8_top, utf8_title},  // lacking here
+           Case{"-u LANG -u LC_CTYPE LC_ALL=de_DE.ISO-8859-1", byte_top, byte_title},
+           Case{"-u LANG -u LC_CTYPE LC_ALL=de_DE.ISO-8859-15@euro", byte_top, byte_title},
+           Case{"-u LANG LC_ALL= LC_CTYPE=en_US.ISO-8859-1", byte_top, byte_title},
+       }) {
     ScratchDirectory dir;
     write_file("primzahlen.dat", primes_text(4));
     write_file("config.dat", "4\n4000000");
     write_file("answer", "0\n");
     // --foreground keeps zorvek in the terminal's foreground process group;
     // otherwise, when the shell does not exec timeout, reading the answer stops it.
-    std::string command = std::string("LC_ALL=") + c.locale +
-                          " script -qfec \"timeout --foreground 60 " + zorvek_command() +
+    std::string command = "LC_ALL=C script -qfec \"env " + std::string(c.locale) +
+                          " timeout --foreground 60 " + zorvek_command() +
                           "\" /dev/null <answer >output";
     ProcessResult run{std::system(command.c_str()), read_file("output"), ""};
     EXPECT_EQ(run.exit_status, 0) << c.locale;

@@ -52,7 +52,8 @@ TEST_P(KernelTest, BlocksMatchASieve) {
                       Range{70001, 70001 + kStretch - 1}, Range{70001, 70001 + kStretch},
                       Range{4294000000u, 4294000000u + 2 * kStretch + 6}}) {
     Chunk found;
-    decide_block(GetParam(), range.first, range.last, found);
+    BlockScratch scratch;
+    decide_block(GetParam(), range.first, range.last, scratch, found);
     EXPECT_EQ(std::vector<std::uint32_t>(found.begin(), found.end()),
               sieve_range(range.first, range.last))
         << range.first << ".." << range.last;
@@ -67,8 +68,9 @@ TEST_P(KernelTest, EveryCountOfCandidatesMatchesThePlainKernelAndASieve) {
       const std::uint64_t last = first + length - 1;
       Chunk found;
       Chunk plain;
-      decide_block(GetParam(), first, last, found);
-      decide_block(Kernel::kPlain, first, last, plain);
+      BlockScratch scratch;
+      decide_block(GetParam(), first, last, scratch, found);
+      decide_block(Kernel::kPlain, first, last, scratch, plain);
       EXPECT_EQ(found, plain) << first << ".." << last;
       EXPECT_EQ(std::vector<std::uint32_t>(found.begin(), found.end()), sieve_range(first, last))
           << first << ".." << last;

@@ -4,6 +4,7 @@
 #include <gtest/gtest.h>
 
 #include <atomic>
+#include <chrono>
 #include <filesystem>
 #include <new>
 #include <string>
@@ -50,12 +51,12 @@ TEST(Platform, FilesPastFourGibibytesAreReadAppendedAndCut) {
 TEST(Platform, ReplacingAFileLeavesTheNewBytesAndNoScratchFile) {
   ScratchDirectory dir;
   ASSERT_TRUE(replace_file("config.dat", "1\n2").ok());
-  ASSERT_TRUE(check_replaceable("config.dat").ok());
+  ASSERT_TRUE(check_replaceable("config.dat", 22).ok());
   ASSERT_TRUE(replace_file("config.dat", "3\r\n4").ok());
   EXPECT_EQ(read_file("config.dat"), "3\r\n4");
   // A file of the user's with the name an older version used is not touched.
   write_file("config.dat.tmp", "mine");
-  ASSERT_TRUE(check_replaceable("config.dat").ok());
+  ASSERT_TRUE(check_replaceable("config.dat", 22).ok());
   ASSERT_TRUE(replace_file("config.dat", "5\n6").ok());
   EXPECT_EQ(read_file("config.dat.tmp"), "mine");
   EXPECT_EQ(std::distance(std::filesystem::directory_iterator("."),
@@ -125,42 +126,86 @@ TEST(Utf8, WholeLengthKeepsBackOnlyACutCharacter) {
   }
 }
 
-TEST(Worker, CarriesRunningOutOfMemoryBackAndJoinsOnEveryPath) {
-  Worker failing;
-  ASSERT_TRUE(failing.start([](std::stop_token) { throw std::bad_alloc(); }));
-  EXPECT_TRUE(failing.finish().is_out_of_memory());
-  std::atomic<bool> stopped{false};
+TEST(Worker, NotesAnEscapingExceptionJoinsOnEveryPathAndStartsAgainOnItsStack) {
+  Worker worker;
+  ASSERT_TRUE(worker.start([] { throw std::bad_alloc(); }));
+  worker.join();
+  EXPECT_TRUE(worker.failed());
+  // The same stack, again and again; each start clears what the last noted.
+  int runs = 0;
+  for (int i = 0; i < 100; ++i) {
+    ASSERT_TRUE(worker.start([&runs] { ++runs; }));
+    worker.join();
+    EXPECT_FALSE(worker.failed());
+  }
+  EXPECT_EQ(runs, 100);
+  std::atomic<bool> ended{false};
   {
     Worker waiting;
-    ASSERT_TRUE(waiting.start([&](std::stop_token stop) {
-      while (!stop.stop_requested()) std::this_thread::yield();
-      stopped = true;
+    ASSERT_TRUE(waiting.start([&ended] {
+      std::this_thread::sleep_for(std::chrono::milliseconds(50));
+      ended = true;
     }));
   }
-  EXPECT_TRUE(stopped);
+  EXPECT_TRUE(ended);
 }
+
+// Counts from 0 in chunks of 100 up to 10000; with fail_on_thread set, the
+// first chunk made on another thread than the test's runs out of memory.
+struct Counting {
+  std::uint32_t next = 0;
+  bool fail_on_thread = false;
+  std::thread::id test_thread = std::this_thread::get_id();
+  bool failed_once = false;
+
+  bool make(Chunk& chunk) {
+    if (fail_on_thread && !failed_once && std::this_thread::get_id() != test_thread) {
+      failed_once = true;
+      throw std::bad_alloc();
+    }
+    chunk.clear();  // it comes with what it held
+    for (int i = 0; i < 100; ++i) chunk.push_back(next++);
+    return next < 10000;
+  }
+};
 
 TEST(ChunksAhead, HandsOutEveryChunkInOrderOnAThreadOrNotSteadilyOrInBursts) {
   for (bool in_parallel : {true, false}) {
     for (ChunksAhead::Pace pace : {ChunksAhead::Pace::kSteady, ChunksAhead::Pace::kBursts}) {
-      std::uint32_t next = 0;
-      ChunksAhead chunks;
-      chunks.start(
-          [&](Chunk& chunk) {
-            chunk.clear();  // it comes with what it held
-            for (int i = 0; i < 100; ++i) chunk.push_back(next++);
-            return next < 10000;
-          },
-          3, in_parallel, pace);
-      Chunk chunk;
-      std::uint32_t expected = 0;
-      for (bool more = true; more;) {
-        ASSERT_TRUE(chunks.take(chunk, more).ok());
-        for (std::uint32_t value : chunk) EXPECT_EQ(value, expected++);
+      // A thread that runs out of memory leaves the making to the taker.
+      for (bool fail_on_thread : {false, true}) {
+        Counting counting{.fail_on_thread = fail_on_thread};
+        ChunksAhead chunks([&](Chunk& chunk) { return counting.make(chunk); }, 3, 100, pace,
+                           in_parallel);
+        chunks.start();
+        Chunk chunk;
+        std::uint32_t expected = 0;
+        for (bool more = true; more;) {
+          ASSERT_TRUE(chunks.take(chunk, more).ok());
+          for (std::uint32_t value : chunk) ASSERT_EQ(value, expected++);
+        }
+        EXPECT_EQ(expected, 10000u);
+        EXPECT_EQ(counting.failed_once, in_parallel && fail_on_thread);
       }
-      EXPECT_EQ(expected, 10000u);
     }
   }
+}
+
+TEST(ChunksAhead, RunningOutOfMemoryOnTheTakersThreadIsTold) {
+  int made = 0;
+  ChunksAhead chunks(
+      [&](Chunk& chunk) {
+        if (++made == 3) throw std::bad_alloc();
+        chunk.assign(10, 7);
+        return true;
+      },
+      2, 10, ChunksAhead::Pace::kSteady, /*in_parallel=*/false);
+  chunks.start();
+  Chunk chunk;
+  bool more = false;
+  ASSERT_TRUE(chunks.take(chunk, more).ok());
+  ASSERT_TRUE(chunks.take(chunk, more).ok());
+  EXPECT_EQ(chunks.take(chunk, more).code(), Code::kOutOfMemory);
 }
 
 }  // namespace

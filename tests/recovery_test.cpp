@@ -133,8 +133,8 @@ std::vector<DamagedState> damaged_states() {
        "\"777777777777777777777777...\"",
        ten + std::string(5 << 20, '7') + "\n", "10\n4000000"},
       {"zero bytes at the end", ten + std::string(100, '\0'), "10\n4000000", "12\n", 0,
-       "Hinweis: 0 Primzahlen eines abgebrochenen Laufs aus primzahlen.dat uebernommen; 100 Bytes "
-       "am Ende von primzahlen.dat abgeschnitten.\n",
+       "Hinweis: 100 Bytes am Ende von primzahlen.dat abgeschnitten, die keine ganze Zeile "
+       "waren.\n",
        primes_text(12), native("12\n4000000")},
       {"next primes, a torn line and zero bytes", primes_text(12) + "4" + std::string(50, '\0'),
        "10\n4000000", "13\n", 0,
@@ -223,8 +223,8 @@ std::vector<DamagedState> damaged_states() {
        "bleiben, wie oben gemeldet.\n",
        ten, "10\n4000000"},
       {"a torn last line that is the next prime", ten + "31", "10\n4000000", "12\n", 0,
-       "Hinweis: 0 Primzahlen eines abgebrochenen Laufs aus primzahlen.dat uebernommen; 2 Bytes "
-       "am Ende von primzahlen.dat abgeschnitten.\n",
+       "Hinweis: 2 Bytes am Ende von primzahlen.dat abgeschnitten, die keine ganze Zeile "
+       "waren.\n",
        primes_text(12), native("12\n4000000")},
       {"a missing list beside a count file naming primes", std::nullopt, "1000\n203280221", "60\n",
        1,

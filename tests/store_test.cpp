@@ -260,13 +260,11 @@ TEST(LoadList, ReadsTheListAndRepairsOnlyWhatAnEndedRunLeaves) {
            Case{"Ctrl-Z at the end", "2\r\n3\r\n5\r\n7\r\n\x1A", "4\n4000000", 4,
                 "Strg-Z (0x1A) am Ende von primzahlen.dat entfernt", "2\r\n3\r\n5\r\n7\r\n"},
            Case{"a torn next prime after Ctrl-Z", "2\n3\n5\n7\n1\x1A\x1A", "4\n4000000", 4,
-                "Strg-Z (0x1A) am Ende von primzahlen.dat entfernt|0 Primzahlen eines "
-                "abgebrochenen Laufs aus primzahlen.dat uebernommen; 1 Bytes am Ende von "
-                "primzahlen.dat abgeschnitten",
+                "Strg-Z (0x1A) am Ende von primzahlen.dat entfernt|1 Bytes am Ende von "
+                "primzahlen.dat abgeschnitten, die keine ganze Zeile waren",
                 "2\n3\n5\n7\n"},
            Case{"a torn last line that is the next prime", ten + "31", "10\n4000000", 10,
-                "0 Primzahlen eines abgebrochenen Laufs aus primzahlen.dat uebernommen; 2 Bytes "
-                "am Ende von primzahlen.dat abgeschnitten",
+                "2 Bytes am Ende von primzahlen.dat abgeschnitten, die keine ganze Zeile waren",
                 ten},
            Case{"not a number", "2\n3\nx5\n7\n", "4\n4000000", 0,
                 "Fehler in primzahlen.dat, Zeile 3: \"x5\" ist keine Zahl", "2\n3\nx5\n7\n"},

@@ -247,7 +247,8 @@ TEST(Terminal, ARunInTheBackgroundDrawsNoLineOverTheShell) {
   write_file("answer", "8000000\n");
   // A shell with job control gives the run a process group of its own, not
   // the terminal's foreground one; its output still goes to the terminal.
-  write_file("background.sh", "set -m\n" + zorvek_command() + " <answer &\nwait $!\n");
+  write_file("background.sh", "set -m\nLC_ALL=" + std::string(kSingleByteLocale) + " " +
+                                  zorvek_command() + " <answer &\nwait $!\n");
   std::string command = "LC_ALL=C script -qfec 'sh background.sh' /dev/null </dev/null >screen";
   EXPECT_EQ(std::system(command.c_str()), 0);
   std::string screen = read_file("screen");
@@ -273,7 +274,9 @@ TEST(Terminal, ARunSentToTheBackgroundNeitherDrawsNorBlanksAnyMore) {
     };
     const bool prompt = shown.ends_with("$ ");
     std::string keys;
-    if (stage == 0 && prompt) keys = zorvek_command() + "\n";
+    if (stage == 0 && prompt) {
+      keys = "LC_ALL=" + std::string(kSingleByteLocale) + " " + zorvek_command() + "\n";
+    }
     if (stage == 1 && shown.find("(Stand: 4)") != std::string::npos) keys = "8000000\n";
     if (stage == 2 && shown_after(" von 8000000 (", "Rechne")) keys = "\x1a";
     if (stage == 3 && prompt && shown_after("Stopped", "^Z")) keys = "bg\n";

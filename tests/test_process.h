@@ -51,6 +51,10 @@ void kill_zorvek(ZorvekRun& run);
 bool zorvek_ended(ZorvekRun& run);
 
 #if !defined(_WIN32)
+// A locale that names a character set other than UTF-8, whether this system
+// has it or not: on a terminal, the program writes the frame's single bytes.
+inline constexpr const char* kSingleByteLocale = "de_DE.ISO-8859-1";
+
 // Sends the signal to the run, as the terminal or the system would.
 void stop_zorvek(ZorvekRun& run, int signal_number);
 
@@ -62,7 +66,8 @@ struct TerminalRun {
 };
 
 // Runs the zorvek program in directory on a pseudo-terminal of columns columns,
-// as a user at a terminal would, with LC_ALL=C (the frame's single bytes).
+// as a user at a terminal would, with LC_ALL=kSingleByteLocale (the frame's
+// single bytes).
 // After each read, type(shown so far) gives the keys to type next, if any
 // ("\x03" is Ctrl-C). Ended after timeout_seconds.
 TerminalRun run_on_terminal(const std::string& directory,

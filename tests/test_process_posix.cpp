@@ -60,8 +60,7 @@ ZorvekRun start_zorvek(const std::string& directory, const std::string& input_fi
                                    0666);
   posix_spawn_file_actions_addopen(&actions, 2, errors_file.c_str(), O_WRONLY | O_CREAT | O_TRUNC,
                                    0666);
-  std::vector<std::string> words =
-      command_words(zorvek_binary(fault_plan));
+  std::vector<std::string> words = command_words(zorvek_binary(fault_plan));
   std::vector<char*> argv = argument_vector(words);
   // The plan goes to the program alone, in its environment.
   std::vector<std::string> variables;
@@ -127,10 +126,11 @@ void kill_zorvek(ZorvekRun& run) {
 namespace {
 
 // Runs the words on a pseudo-terminal of columns columns in directory, with
-// LC_ALL=C and, when prompt is given, that shell prompt, typing what type
-// gives after each read until every process on the terminal has ended.
-TerminalRun run_words_on_terminal(std::vector<std::string> words, const char* prompt,
-                                  const std::string& directory,
+// LC_ALL set to locale and, when prompt is given, that shell prompt, typing
+// what type gives after each read until every process on the terminal has
+// ended.
+TerminalRun run_words_on_terminal(std::vector<std::string> words, const char* locale,
+                                  const char* prompt, const std::string& directory,
                                   const std::function<std::string(const std::string&)>& type,
                                   std::uint16_t columns, int timeout_seconds) {
   std::vector<char*> argv = argument_vector(words);
@@ -143,7 +143,7 @@ TerminalRun run_words_on_terminal(std::vector<std::string> words, const char* pr
   if (pid == 0) {
     // The child of a threaded process: only calls that are safe after fork.
     if (::chdir(directory.c_str()) != 0) ::_exit(126);
-    ::setenv("LC_ALL", "C", 1);
+    ::setenv("LC_ALL", locale, 1);
     if (prompt != nullptr) ::setenv("PS1", prompt, 1);
     ::execvp(argv[0], argv.data());
     ::_exit(127);
@@ -180,14 +180,16 @@ TerminalRun run_words_on_terminal(std::vector<std::string> words, const char* pr
 TerminalRun run_on_terminal(const std::string& directory,
                             const std::function<std::string(const std::string&)>& type,
                             std::uint16_t columns, int timeout_seconds) {
-  return run_words_on_terminal(command_words(), nullptr, directory, type, columns, timeout_seconds);
+  return run_words_on_terminal(command_words(), kSingleByteLocale, nullptr, directory, type,
+                               columns, timeout_seconds);
 }
 
 TerminalRun run_shell_on_terminal(const std::string& directory,
                                   const std::function<std::string(const std::string&)>& type,
                                   std::uint16_t columns, int timeout_seconds) {
   // No start-up files and no history: the user's own settings stay out, and their history alone.
-  return run_words_on_terminal({"bash", "--norc", "--noprofile", "+o", "history", "-i"}, "$ ",
+  // The shell keeps LC_ALL=C: with a locale it lacks, bash warns on the terminal.
+  return run_words_on_terminal({"bash", "--norc", "--noprofile", "+o", "history", "-i"}, "C", "$ ",
                                directory, type, columns, timeout_seconds);
 }
 

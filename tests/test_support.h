@@ -82,7 +82,8 @@ PrimeList list_of(const std::vector<std::uint32_t>& primes, std::uint32_t capaci
 std::string zorvek_command();
 
 // Runs an interactive bash (no start-up files, no history, the prompt "$ ")
-// in directory on a pseudo-terminal of columns columns, with LC_ALL=C: its
+// in directory on a pseudo-terminal of columns columns, with LC_ALL=C (a
+// command typed for the program sets kSingleByteLocale for it): its
 // job control moves what it starts between the terminal's foreground and
 // background (Ctrl-Z is "\x1a", then "bg\n" or "fg\n"). After each read,
 // type(shown so far) gives the keys to type next, if any. Ended after
