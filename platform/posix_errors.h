@@ -34,7 +34,6 @@ inline Code code_of(int error_number) {
     case EXDEV:
       return Code::kCrossDevice;
     case ETXTBSY:
-      return Code::kInUse;
     case EBUSY:
       return Code::kBusy;
     case EWOULDBLOCK:

@@ -50,9 +50,9 @@ std::string reason_text(const Status& status) {
     case Code::kCrossDevice:
       return "liegt auf einem anderen Datentraeger";
     case Code::kInUse:
-      return "von einem anderen Programm geoeffnet oder gerade ausgefuehrt";
+      return "von einem anderen Programm geoeffnet";
     case Code::kBusy:
-      return "vom System belegt (etwa als Einhaengepunkt)";
+      return "vom System belegt (als Einhaengepunkt oder laufendes Programm)";
     case Code::kMountPoint:
       return "an ihrem Namen ist ein Dateisystem eingehaengt";
     case Code::kWriteProtected:

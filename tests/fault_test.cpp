@@ -8,6 +8,7 @@
 #include <algorithm>
 #include <cerrno>
 #include <cstring>
+#include <filesystem>
 #include <iterator>
 #include <optional>
 #include <ostream>
@@ -60,7 +61,8 @@ void expect_sound(const StartingFiles& setup, const std::string& where) {
   }
 }
 
-// The next run, with nothing planted, goes on from whatever was left.
+// The next run, with nothing planted, goes on from whatever was left, and
+// leaves nothing but the two files (a scratch file a crash left is removed).
 void expect_the_next_run_to_finish(const std::string& directory, const StartingFiles& setup,
                                    const std::string& where) {
   ProcessResult next = run_zorvek(directory, std::to_string(setup.answer) + "\n");
@@ -68,6 +70,10 @@ void expect_the_next_run_to_finish(const std::string& directory, const StartingF
   EXPECT_EQ(without_cr(read_file("primzahlen.dat")), without_cr(primes_text(setup.answer)))
       << where;
   EXPECT_EQ(read_file("config.dat"), native(std::to_string(setup.answer) + "\n4000000")) << where;
+  for (const auto& entry : std::filesystem::directory_iterator(directory)) {
+    const std::string name = entry.path().filename().string();
+    EXPECT_TRUE(name == "primzahlen.dat" || name == "config.dat") << where << ": " << name;
+  }
 }
 
 // Runs the program with the fault plan in a fresh directory in which the
@@ -223,6 +229,20 @@ TEST(Faults, ACrashOrPowerCutAfterAnyChangeLeavesFilesTheNextRunFinishes) {
       EXPECT_GT(died, 25) << setup.name << ", " << ending;
     }
   }
+}
+
+// A file system that turns read-only in the middle of a run, as one does
+// after an error of its disk: every write and flush fails from then on. The
+// user is told once, though the count file's save fails the same way.
+TEST(Faults, AFileSystemFailingMidRunIsToldOnce) {
+  const StartingFiles setup = starting_files().back();
+  ScratchDirectory dir;
+  // The check before the work makes the first write and flush; the list's writes follow.
+  ProcessResult run = run_planted(setup, dir, "append:8+:EIO,flush:2+:EIO");
+  EXPECT_EQ(run.exit_status, 1);
+  EXPECT_EQ(run.errors, native("Fehler beim Schreiben von primzahlen.dat: Ein-/Ausgabefehler\n"));
+  expect_sound(setup, "failing from the 8th write");
+  expect_the_next_run_to_finish(dir.path(), setup, "failing from the 8th write");
 }
 
 // The hooks are in the program the tests start for faults only.

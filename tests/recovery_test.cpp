@@ -21,21 +21,6 @@
 namespace zorvek::testing {
 namespace {
 
-// Why a run's address space cannot be limited here (ulimit -v), or null: the
-// sanitizers and an emulator need more than the limits allow, and Windows has none.
-const char* address_space_cannot_be_limited() {
-#if defined(ZORVEK_SANITIZED)
-  return "the sanitizers need more address space than the limits allow";
-#elif defined(_WIN32)
-  return "an address space limit (ulimit -v) exists on POSIX systems only";
-#else
-  if (under_emulator()) {
-    return "the emulator itself needs more address space than the limits allow";
-  }
-  return nullptr;
-#endif
-}
-
 struct DamagedState {
   const char* name;
   std::optional<std::string> primes;  // content of primzahlen.dat; nullopt: missing
@@ -491,29 +476,6 @@ TEST(Recovery, DataFilesThatAreNoRegularFilesAreRefused) {
   }
 }
 
-#if !defined(_WIN32)
-// Whether this process may change owners and file flags (it is the superuser).
-bool superuser() { return ::geteuid() == 0; }
-
-// Runs the program in directory as another user than the one who made the
-// files (the superuser runs it as nobody): a copy of it in scratch, as the
-// build may lie in a folder that only its owner may enter.
-ProcessResult run_as_another_user(const std::string& scratch, const std::string& directory,
-                                  const std::string& input) {
-  const std::string copy = scratch + "/zorvek";
-  std::filesystem::copy_file(zorvek_binary(""), copy,
-                             std::filesystem::copy_options::overwrite_existing);
-  std::filesystem::permissions(copy, std::filesystem::perms(0755));
-  write_file(scratch + "/answer", input);
-  const std::string user = superuser() ? "setpriv --reuid=65534 --regid=65534 --clear-groups " : "";
-  const std::string command = "cd '" + directory + "' && " + user + "timeout 300 '" + copy +
-                              "' <'" + scratch + "/answer' >'" + scratch + "/out' 2>'" + scratch +
-                              "/err'";
-  const int status = std::system(command.c_str());
-  return {WIFEXITED(status) ? WEXITSTATUS(status) : 128 + WTERMSIG(status),
-          read_file(scratch + "/out"), read_file(scratch + "/err")};
-}
-#endif
 
 // Everything that can refuse a run is found before the question, so no work
 // is lost, and nothing is changed: no notice for a repair that cannot be
@@ -621,7 +583,7 @@ TEST(Recovery, WindowsRefusals) {
            Case{"primes file held open", L"primzahlen.dat", nullptr,
                 "Fehler beim Oeffnen von primzahlen.dat: von einem anderen Programm geoeffnet"},
            Case{"read-only count file", nullptr, L"config.dat",
-                "kann config.dat nicht geschrieben werden (Zugriff verweigert)"},
+                "kann config.dat nicht geschrieben werden (die Datei ist schreibgeschuetzt)"},
        }) {
     ScratchDirectory dir;
     write_file("primzahlen.dat", primes_text(10));

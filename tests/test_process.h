@@ -25,6 +25,10 @@ const char* zorvek_binary(const std::string& fault_plan);
 // another processor model or architecture.
 bool under_emulator();
 
+// Given as a file for a standard stream: the stream is closed when the
+// program starts (on Windows, it has no handle).
+inline constexpr const char* kClosedStream = "(closed)";
+
 // Starts the zorvek program in directory, without a shell, behind the
 // emulator the tests themselves run under if any. Its standard input comes
 // from input_file, or from a pipe the test writes to when input_file is
@@ -54,6 +58,10 @@ bool zorvek_ended(ZorvekRun& run);
 // A locale that names a character set other than UTF-8, whether this system
 // has it or not: on a terminal, the program writes the frame's single bytes.
 inline constexpr const char* kSingleByteLocale = "de_DE.ISO-8859-1";
+
+// Given by a terminal run's type function instead of keys: the terminal is
+// closed, as when its window is, and the program on it gets SIGHUP.
+inline constexpr const char* kHangUp = "\x1c(hang up)";
 
 // Sends the signal to the run, as the terminal or the system would.
 void stop_zorvek(ZorvekRun& run, int signal_number);

@@ -10,6 +10,7 @@
 #include <sstream>
 #include <stdexcept>
 #include <thread>
+#include <utility>
 #include <vector>
 
 #include "tests/test_process.h"
@@ -53,13 +54,19 @@ ZorvekRun start_zorvek(const std::string& directory, const std::string& input_fi
   if (input_file.empty()) {
     if (::pipe2(pipe_ends, O_CLOEXEC) != 0) throw std::runtime_error("pipe failed");
     posix_spawn_file_actions_adddup2(&actions, pipe_ends[0], 0);
+  } else if (input_file == kClosedStream) {
+    posix_spawn_file_actions_addclose(&actions, 0);
   } else {
     posix_spawn_file_actions_addopen(&actions, 0, input_file.c_str(), O_RDONLY, 0);
   }
-  posix_spawn_file_actions_addopen(&actions, 1, output_file.c_str(), O_WRONLY | O_CREAT | O_TRUNC,
-                                   0666);
-  posix_spawn_file_actions_addopen(&actions, 2, errors_file.c_str(), O_WRONLY | O_CREAT | O_TRUNC,
-                                   0666);
+  for (const auto& [fd, file] : {std::pair{1, &output_file}, std::pair{2, &errors_file}}) {
+    if (*file == kClosedStream) {
+      posix_spawn_file_actions_addclose(&actions, fd);
+    } else {
+      posix_spawn_file_actions_addopen(&actions, fd, file->c_str(), O_WRONLY | O_CREAT | O_TRUNC,
+                                       0666);
+    }
+  }
   std::vector<std::string> words = command_words(zorvek_binary(fault_plan));
   std::vector<char*> argv = argument_vector(words);
   // The plan goes to the program alone, in its environment.
@@ -158,6 +165,11 @@ TerminalRun run_words_on_terminal(std::vector<std::string> words, const char* lo
       if (got <= 0) break;  // EIO: the program and everything it started have ended
       run.screen.append(chunk, static_cast<std::size_t>(got));
       std::string keys = type(run.screen);
+      if (keys == kHangUp) {
+        ::close(terminal);
+        terminal = -1;
+        break;
+      }
       if (!keys.empty()) {
         [[maybe_unused]] ssize_t written = ::write(terminal, keys.data(), keys.size());
       }
@@ -168,8 +180,15 @@ TerminalRun run_words_on_terminal(std::vector<std::string> words, const char* lo
     }
   }
   int status = 0;
-  ::waitpid(pid, &status, 0);
-  ::close(terminal);
+  while (::waitpid(pid, &status, WNOHANG) == 0) {
+    if (std::chrono::steady_clock::now() > deadline) {
+      ::kill(pid, SIGKILL);
+      ::waitpid(pid, &status, 0);
+      break;
+    }
+    std::this_thread::sleep_for(std::chrono::milliseconds(10));
+  }
+  if (terminal >= 0) ::close(terminal);
   run.exit_status = decoded(status);
   run.end_signal = end_signal_of(status);
   return run;

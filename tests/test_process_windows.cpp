@@ -20,6 +20,7 @@ std::wstring windows_path(const std::string& path) {
 }
 
 HANDLE inheritable_file(const std::string& path, bool writing) {
+  if (path == kClosedStream) return nullptr;
   SECURITY_ATTRIBUTES inherit{sizeof(SECURITY_ATTRIBUTES), nullptr, TRUE};
   HANDLE handle =
       ::CreateFileW(windows_path(path).c_str(), writing ? GENERIC_WRITE : GENERIC_READ,
@@ -59,9 +60,9 @@ bool try_start(const char* binary, const std::string& directory, const std::stri
                                         windows_path(directory).c_str(), &startup, &process);
   error = started ? 0 : ::GetLastError();
   ::SetEnvironmentVariableW(L"ZORVEK_FAULTS", nullptr);
-  ::CloseHandle(input);
-  ::CloseHandle(output);
-  ::CloseHandle(errors);
+  for (HANDLE handle : {input, output, errors}) {
+    if (handle != nullptr) ::CloseHandle(handle);
+  }
   if (!started) {
     if (writing != nullptr) ::CloseHandle(writing);
     return false;

@@ -15,6 +15,7 @@
 
 #if !defined(_WIN32)
 #include <sys/wait.h>
+#include <unistd.h>
 
 #include <cstdlib>
 #endif
@@ -166,7 +167,56 @@ PrimeList list_of(const std::vector<std::uint32_t>& primes, std::uint32_t capaci
   return list;
 }
 
+const char* address_space_cannot_be_limited() {
+#if defined(ZORVEK_SANITIZED)
+  return "the sanitizers need more address space than the limits allow";
+#elif defined(_WIN32)
+  return "an address space limit (ulimit -v) exists on POSIX systems only";
+#else
+  if (under_emulator()) {
+    return "the emulator itself needs more address space than the limits allow";
+  }
+  return nullptr;
+#endif
+}
+
 #if !defined(_WIN32)
+bool superuser() { return ::geteuid() == 0; }
+
+ProcessResult run_as_another_user(const std::string& scratch, const std::string& directory,
+                                  const std::string& input) {
+  const std::string copy = scratch + "/zorvek";
+  std::filesystem::copy_file(zorvek_binary(""), copy,
+                             std::filesystem::copy_options::overwrite_existing);
+  std::filesystem::permissions(copy, std::filesystem::perms(0755));
+  write_file(scratch + "/answer", input);
+  const std::string user = superuser() ? "setpriv --reuid=65534 --regid=65534 --clear-groups " : "";
+  const std::string command = "cd '" + directory + "' && " + user + "timeout 300 '" + copy +
+                              "' <'" + scratch + "/answer' >'" + scratch + "/out' 2>'" + scratch +
+                              "/err'";
+  const int status = std::system(command.c_str());
+  return {WIFEXITED(status) ? WEXITSTATUS(status) : 128 + WTERMSIG(status),
+          read_file(scratch + "/out"), read_file(scratch + "/err")};
+}
+
+ProcessResult run_shell_command(const std::string& directory, const std::string& command,
+                                const std::string& input) {
+  const std::string base =
+      directory + "/../" + std::filesystem::path(directory).filename().string();
+  write_file(base + ".stdin", input);
+  std::string line = command;
+  const std::string program = "timeout 300 " + zorvek_command() + " <'" + base + ".stdin' >'" +
+                              base + ".stdout' 2>'" + base + ".stderr'";
+  line.replace(line.find("{zorvek}"), 8, program);
+  const int status = std::system(("cd '" + directory + "' && " + line).c_str());
+  ProcessResult result{WIFEXITED(status) ? WEXITSTATUS(status) : 128 + WTERMSIG(status),
+                       read_file(base + ".stdout"), read_file(base + ".stderr")};
+  for (const char* suffix : {".stdin", ".stdout", ".stderr"}) {
+    std::filesystem::remove(base + suffix);
+  }
+  return result;
+}
+
 std::string zorvek_command() {
   const std::string runner = ZORVEK_RUNNER;
   return (runner.empty() ? "" : runner + " ") + "'" + ZORVEK_BINARY + "'";

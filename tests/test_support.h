@@ -100,6 +100,30 @@ struct ProcessResult {
   std::string errors;  // standard error
 };
 
+// Why a run's address space cannot be limited here (ulimit -v), or null: the
+// sanitizers and an emulator need more than the limits allow, and Windows has none.
+const char* address_space_cannot_be_limited();
+
+#if !defined(_WIN32)
+// Whether this process may change owners, file flags and mounts (it is the superuser).
+bool superuser();
+
+// Runs the program in directory as another user than the one who made the
+// files (the superuser runs it as nobody): a copy of it in scratch, as the
+// build may lie in a folder that only its owner may enter.
+ProcessResult run_as_another_user(const std::string& scratch, const std::string& directory,
+                                  const std::string& input);
+
+// Runs a shell command line in directory, in which "{zorvek}" stands for the
+// program (behind the emulator the tests run under, if any), with input on
+// a file as its standard input; what it writes to standard output and error
+// is read back from files beside directory. The command's own redirections
+// come after those, so "{zorvek} <&- 2>&-" starts the program with standard
+// input and error closed.
+ProcessResult run_shell_command(const std::string& directory, const std::string& command,
+                                const std::string& input);
+#endif
+
 // Runs the zorvek program in directory with input as its standard input,
 // started directly (no shell), behind the emulator the tests run under if
 // any, and ended after 300 seconds. shell_prefix, for POSIX systems only,

@@ -1,0 +1,490 @@
+// What the program meets around its files, as cron, services, sudo, shared
+// directories and containers set it up: closed standard streams, two names
+// for one file, another owner, mounts, a full disk, scratch files of ended
+// runs, limited memory, a terminal that closes, a locale that names nothing.
+#include <gtest/gtest.h>
+
+#include <algorithm>
+#include <chrono>
+#include <csignal>
+#include <cstdlib>
+#include <filesystem>
+#include <string>
+#include <thread>
+#include <utility>
+#include <vector>
+
+#include "tests/test_process.h"
+#include "tests/test_support.h"
+
+#if defined(_WIN32)
+#include <windows.h>
+#else
+#include <sys/stat.h>
+#include <sys/wait.h>
+#include <unistd.h>
+#endif
+
+namespace zorvek::testing {
+namespace {
+
+constexpr const char* kUnchanged = "primzahlen.dat und config.dat bleiben unveraendert.";
+
+// The files of the directory whose names the program gives its scratch files.
+std::vector<std::string> scratch_files(const std::string& directory = ".") {
+  std::vector<std::string> found;
+  for (const auto& entry : std::filesystem::directory_iterator(directory)) {
+    const std::string name = entry.path().filename().string();
+    if (name.find(".zorvek-") != std::string::npos) found.push_back(name);
+  }
+  std::sort(found.begin(), found.end());
+  return found;
+}
+
+// A process number that no process has: one far above any system's limit.
+constexpr const char* kNoProcess = "4000000000";
+
+std::string own_process() {
+#if defined(_WIN32)
+  return std::to_string(::GetCurrentProcessId());
+#else
+  return std::to_string(::getpid());
+#endif
+}
+
+TEST(Surroundings, ScratchFilesOfEndedRunsAreRemovedAndNothingElse) {
+  ScratchDirectory dir;
+  write_file("primzahlen.dat", primes_text(10));
+  write_file("config.dat", native("10\n4000000"));
+  const std::string dead = std::string("config.dat.zorvek-") + kNoProcess;
+  write_file(dead + ".tmp", "1");
+  write_file(dead + "-3.tmp", "1");
+  // Not ended: a running process's (this test's), and names the program never gives.
+  const std::vector<std::string> kept = {"config.dat.zorvek-" + own_process() + ".tmp",
+                                         "config.dat.zorvek-12x.tmp", "config.dat.zorvek-.tmp",
+                                         "config.dat.tmp", "primzahlen.dat.zorvek-1.tmp"};
+  for (const std::string& name : kept) write_file(name, "mine");
+  ProcessResult run = run_zorvek(dir.path(), "12\n");
+  EXPECT_EQ(run.exit_status, 0) << run.errors;
+  const std::string notice = "Hinweis: config.dat.zorvek-" + std::string(kNoProcess);
+  EXPECT_NE(run.output.find(native(notice + ".tmp, die Hilfsdatei eines abgebrochenen Laufs, "
+                                            "wurde entfernt.\n")),
+            std::string::npos)
+      << run.output;
+  EXPECT_NE(run.output.find(native(notice + "-3.tmp, die Hilfsdatei eines abgebrochenen Laufs, "
+                                            "wurde entfernt.\n")),
+            std::string::npos)
+      << run.output;
+  std::vector<std::string> expected = {"config.dat.zorvek-" + own_process() + ".tmp",
+                                       "config.dat.zorvek-.tmp", "config.dat.zorvek-12x.tmp",
+                                       "primzahlen.dat.zorvek-1.tmp"};
+  std::sort(expected.begin(), expected.end());
+  EXPECT_EQ(scratch_files(), expected);
+  for (const std::string& name : kept) EXPECT_EQ(read_file(name), "mine") << name;
+  EXPECT_EQ(read_file("config.dat"), native("12\n4000000"));
+  // Nothing to remove: no notice.
+  run = run_zorvek(dir.path(), "13\n");
+  EXPECT_EQ(run.output.find("Hilfsdatei"), std::string::npos) << run.output;
+}
+
+#if !defined(_WIN32)
+TEST(Surroundings, AListReachedUnderAScratchFilesNameIsNotRemoved) {
+  ScratchDirectory dir;
+  const std::string list = std::string("config.dat.zorvek-") + kNoProcess + ".tmp";
+  write_file(list, primes_text(10));
+  std::filesystem::create_symlink(list, "primzahlen.dat");
+  write_file("config.dat", "10\n4000000");
+  ProcessResult run = run_zorvek(dir.path(), "12\n");
+  EXPECT_EQ(run.exit_status, 0) << run.errors;
+  EXPECT_EQ(run.output.find("Hilfsdatei"), std::string::npos) << run.output;
+  EXPECT_EQ(read_file(list), primes_text(12));
+}
+
+#endif
+
+// A parent may start the program with standard streams closed: no data
+// file may take their place, and the message meant for standard error must
+// not land in the list.
+TEST(Surroundings, ClosedStandardStreamsNeverWriteIntoTheFiles) {
+  struct Case {
+    const char* name;
+    bool input_open, output_open, errors_open;
+    bool first_run;
+    int exit_status;
+    std::uint32_t primes_after;
+    std::string errors;  // what standard error holds, where it is open
+  };
+  const std::string no_answer =
+      native("Fehler: die Eingabe endete ohne gueltige Zahl; " + std::string(kUnchanged) + "\n");
+  const std::string output_closed = native(
+      "Fehler beim Schreiben auf die Standardausgabe: der Kanal ist geschlossen; primzahlen.dat "
+      "und config.dat sind auf dem Stand dieses Laufs.\n");
+  for (const Case& c : {
+           Case{"input and errors closed, a first run", false, true, false, true, 1, 4, ""},
+           Case{"input and errors closed", false, true, false, false, 1, 10, ""},
+           Case{"all three closed", false, false, false, false, 1, 10, ""},
+           Case{"input closed", false, true, true, false, 1, 10, no_answer},
+           Case{"errors closed, the run completes", true, true, false, false, 0, 12, ""},
+           Case{"output closed, the run completes", true, false, true, false, 1, 12, output_closed},
+           Case{"output and errors closed, a first run", true, false, false, true, 1, 12, ""},
+       }) {
+    ScratchDirectory dir;
+    if (!c.first_run) {
+      write_file("primzahlen.dat", primes_text(10));
+      write_file("config.dat", "10\n4000000");
+    }
+    const std::string errors_file = dir.path() + "/../closed.err";
+    ZorvekRun run = start_zorvek(dir.path(), c.input_open ? "" : kClosedStream,
+                                 c.output_open ? dir.path() + "/../closed.out" : kClosedStream,
+                                 c.errors_open ? errors_file : kClosedStream);
+    if (c.input_open) send_input(run, "12\n");
+    EXPECT_EQ(wait_for_zorvek(run, 120), c.exit_status) << c.name;
+    EXPECT_EQ(read_file("primzahlen.dat"), primes_text(c.primes_after)) << c.name;
+    EXPECT_EQ(read_file("config.dat"), c.primes_after == 10 && !c.first_run
+                                           ? "10\n4000000"
+                                           : native(std::to_string(c.primes_after) + "\n4000000"))
+        << c.name;
+    if (c.errors_open) {
+      EXPECT_EQ(read_file(errors_file), c.errors) << c.name;
+    }
+    EXPECT_TRUE(scratch_files().empty()) << c.name;
+    std::filesystem::remove(dir.path() + "/../closed.out");
+    std::filesystem::remove(errors_file);
+  }
+}
+
+// Two names for one file, one of them a second name (hard link) of the
+// other: the count would be written over the list.
+TEST(Surroundings, OneFileWithBothNamesIsRefused) {
+  ScratchDirectory dir;
+  write_file("primzahlen.dat", "2\n3\n");
+  std::filesystem::create_hard_link("primzahlen.dat", "config.dat");
+  ProcessResult run = run_zorvek(dir.path(), "5\n");
+  EXPECT_EQ(run.exit_status, 1);
+  EXPECT_NE(run.errors.find("Fehler: primzahlen.dat und config.dat sind dieselbe Datei ("),
+            std::string::npos)
+      << run.errors;
+  EXPECT_EQ(read_file("primzahlen.dat"), "2\n3\n");
+}
+
+#if !defined(_WIN32)
+// Two names that lead to one file are refused before any work: replacing
+// the count would write over the list.
+TEST(Surroundings, OneFileUnderBothNamesIsRefusedNamingBoth) {
+  struct Case {
+    const char* name;
+    const char* make;  // shell command in the fresh directory
+    const char* list;  // where the list really is, to see it unchanged
+  };
+  for (const Case& c : {
+           Case{"count file a link to the list", "ln -s primzahlen.dat config.dat",
+                "primzahlen.dat"},
+           Case{"list a link to the count file",
+                "mv primzahlen.dat config.dat && "
+                "ln -s config.dat primzahlen.dat",
+                "config.dat"},
+           Case{"both links to a third",
+                "mv primzahlen.dat list && ln -s list primzahlen.dat && "
+                "ln -s ./sub/../list config.dat && mkdir sub",
+                "list"},
+       }) {
+    ScratchDirectory dir;
+    write_file("primzahlen.dat", "2\n3\n");
+    ASSERT_EQ(std::system(c.make), 0) << c.name;
+    ProcessResult run = run_zorvek(dir.path(), "5\n");
+    EXPECT_EQ(run.exit_status, 1) << c.name;
+    EXPECT_NE(run.errors.find("Fehler: primzahlen.dat und config.dat sind dieselbe Datei ("),
+              std::string::npos)
+        << c.name << ": " << run.errors;
+    EXPECT_NE(run.errors.find(kUnchanged), std::string::npos) << c.name;
+    EXPECT_EQ(run.output.find("Wie weit"), std::string::npos) << c.name;
+    EXPECT_EQ(read_file(c.list), "2\n3\n") << c.name;
+  }
+}
+
+// The mode of a file as a number (0640).
+unsigned mode_of(const std::string& path) {
+  struct stat info;
+  if (::stat(path.c_str(), &info) != 0) return 0;
+  return info.st_mode & 07777;
+}
+
+std::string owner_of(const std::string& path) {
+  struct stat info;
+  if (::stat(path.c_str(), &info) != 0) return "?";
+  return std::to_string(info.st_uid) + ":" + std::to_string(info.st_gid);
+}
+
+// The count file the program replaces keeps its owner, group and mode; a
+// new one gets the mode the umask gives; a write-protected one is refused.
+TEST(Surroundings, TheCountFileKeepsOwnerGroupAndMode) {
+  struct Case {
+    const char* name;
+    const char* prepare;  // shell command in the data directory
+    unsigned mode_after;
+    const char* owner_after;  // "uid:gid", or "" for whoever ran it
+    bool needs_superuser;
+  };
+  for (const Case& c : {
+           Case{"private count file", "chmod 600 config.dat", 0600, "", false},
+           Case{"for the group", "chmod 640 config.dat", 0640, "", false},
+           Case{"private under umask 000", "chmod 600 config.dat", 0600, "", false},
+           Case{"another user's, run by the superuser",
+                "chown 65534:65534 config.dat primzahlen.dat && chmod 640 config.dat", 0640,
+                "65534:65534", true},
+       }) {
+    if (c.needs_superuser && !superuser()) continue;  // a skip is reported below
+    ScratchDirectory dir;
+    write_file("primzahlen.dat", primes_text(10));
+    write_file("config.dat", "10\n4000000");
+    ASSERT_EQ(std::system(c.prepare), 0) << c.name;
+    const std::string owner = *c.owner_after != '\0' ? c.owner_after : owner_of("config.dat");
+    const std::string umask =
+        std::string(c.name).find("umask 000") != std::string::npos ? "umask 000 && " : "";
+    ProcessResult run = run_shell_command(dir.path(), umask + "{zorvek}", "12\n");
+    EXPECT_EQ(run.exit_status, 0) << c.name << ": " << run.errors;
+    EXPECT_EQ(read_file("config.dat"), "12\n4000000") << c.name;
+    EXPECT_EQ(mode_of("config.dat"), c.mode_after) << c.name;
+    EXPECT_EQ(owner_of("config.dat"), owner) << c.name;
+  }
+  // New files: as any program's, under the umask.
+  for (const auto& [umask, mode] : {std::pair{"000", 0666u}, {"022", 0644u}, {"077", 0600u}}) {
+    ScratchDirectory dir;
+    ProcessResult run =
+        run_shell_command(dir.path(), std::string("umask ") + umask + " && {zorvek}", "5\n");
+    EXPECT_EQ(run.exit_status, 0) << umask << ": " << run.errors;
+    EXPECT_EQ(mode_of("config.dat"), mode) << umask;
+    EXPECT_EQ(mode_of("primzahlen.dat"), mode) << umask;
+  }
+  if (!superuser()) GTEST_SKIP() << "keeping another user's file needs the superuser";
+}
+
+TEST(Surroundings, AWriteProtectedCountFileIsRefusedBeforeAnyWork) {
+  ScratchDirectory dir;
+  ASSERT_TRUE(std::filesystem::create_directory("data"));
+  write_file("data/primzahlen.dat", primes_text(10));
+  write_file("data/config.dat", "4\n4000000");  // a surplus that would be adopted
+  std::filesystem::permissions("data/config.dat", std::filesystem::perms(0444));
+  const std::string refused = "Fehler: im Verzeichnis " + dir.path() +
+                              "/data kann config.dat nicht geschrieben werden (die Datei ist "
+                              "schreibgeschuetzt); es wird nichts berechnet, " +
+                              kUnchanged + "\n";
+  ProcessResult run = run_zorvek(dir.path() + "/data", "12\n");
+  EXPECT_EQ(run.exit_status, 1);
+  EXPECT_EQ(run.errors, refused);
+  // The same for another user whose own file it is (the superuser runs it as nobody).
+  if (superuser() && !under_emulator()) {
+    ASSERT_EQ(std::system("chown -R 65534:65534 data && chmod 0755 ."), 0);
+    run = run_as_another_user(dir.path(), dir.path() + "/data", "12\n");
+    EXPECT_EQ(run.exit_status, 1);
+    EXPECT_EQ(run.errors, refused);
+  }
+  EXPECT_EQ(read_file("data/config.dat"), "4\n4000000");
+  EXPECT_EQ(read_file("data/primzahlen.dat"), primes_text(10));
+  EXPECT_TRUE(scratch_files("data").empty());
+}
+
+// Runs a shell command, ignoring its outcome (a cleanup).
+void try_command(const std::string& command) { static_cast<void>(std::system(command.c_str())); }
+
+// What replacing the count file would meet is found before any work, with
+// its true reason, and leaves no scratch file: a file system mounted on a
+// name, a full disk, a read-only file system, an append-only directory.
+TEST(Surroundings, WhatAReplacementWouldMeetIsFoundBeforeAnyWork) {
+  if (!superuser()) GTEST_SKIP() << "mounts and file flags need the superuser";
+  struct Case {
+    const char* name;
+    const char* make;  // in the fresh directory, which holds primzahlen.dat and config.dat
+    const char* undo;
+    int exit_status;
+    const char* said;  // in the errors, or in the output when the run completes
+  };
+  for (const Case& c : {
+           Case{"a file mounted on the count file",
+                "printf '10\\n4000000' >other && mount --bind other config.dat",
+                "umount config.dat", 1,
+                "(an ihrem Namen ist ein Dateisystem eingehaengt); es wird nichts berechnet"},
+           Case{"a file mounted on the list, writable",
+                "cp primzahlen.dat other && mount --bind other primzahlen.dat",
+                "umount primzahlen.dat", 0, "Von 10 bis 12"},
+           Case{"a read-only file mounted on the list",
+                "cp primzahlen.dat other && mount --bind -o ro other primzahlen.dat",
+                "umount primzahlen.dat", 1,
+                "Fehler beim Oeffnen von primzahlen.dat: Datentraeger ist schreibgeschuetzt"},
+           Case{"the count file on a read-only file system",
+                "mkdir ro && mount -t tmpfs tmpfs ro && mv config.dat ro/ && "
+                "mount -o remount,ro ro && ln -s ro/config.dat config.dat",
+                "umount ro", 1, "(Datentraeger ist schreibgeschuetzt); es wird nichts berechnet"},
+           Case{"a full disk",
+                "mkdir full && mount -t tmpfs -o size=64k tmpfs full && "
+                "cp primzahlen.dat config.dat full && rm primzahlen.dat config.dat && "
+                "ln -s full/primzahlen.dat full/config.dat . && "
+                "(cat /dev/zero >full/filler 2>/dev/null; true)",
+                "umount full", 1,
+                "(kein Platz mehr auf dem Datentraeger); es wird nichts berechnet"},
+           Case{"an append-only directory", "chattr +a .", "chattr -a .", 1,
+                "(Zugriff verweigert); es wird nichts berechnet"},
+       }) {
+    ScratchDirectory dir;
+    write_file("primzahlen.dat", primes_text(10));
+    write_file("config.dat", "10\n4000000");
+    if (std::system(c.make) != 0) {
+      try_command(c.undo);
+      GTEST_SKIP() << "cannot make " << c.name << " here (no mounts in this container?)";
+    }
+    ProcessResult run = run_zorvek(dir.path(), "12\n");
+    const std::vector<std::string> left = scratch_files();
+    const bool no_scratch_in_full =
+        !std::filesystem::exists("full") || scratch_files("full").empty();
+    try_command(c.undo);
+    EXPECT_EQ(run.exit_status, c.exit_status) << c.name << ": " << run.errors;
+    const std::string& told = c.exit_status == 0 ? run.output : run.errors;
+    EXPECT_NE(told.find(c.said), std::string::npos) << c.name << ": " << told;
+    if (c.exit_status != 0) {
+      EXPECT_EQ(run.output.find("Wie weit"), std::string::npos) << c.name;
+      EXPECT_EQ(std::count(run.errors.begin(), run.errors.end(), '\n'), 1) << c.name;
+    }
+    EXPECT_TRUE(left.empty()) << c.name << ": " << left.front();
+    EXPECT_TRUE(no_scratch_in_full) << c.name;
+  }
+}
+
+// Every reason the system can give is told in German and names a loop of
+// links as a loop.
+TEST(Surroundings, SystemReasonsAreToldInGerman) {
+  struct Case {
+    const char* name;
+    const char* command;  // with {zorvek}, in the directory with the list
+    const char* said;
+  };
+  for (const Case& c : {
+           Case{"a count file that links to itself",
+                "rm config.dat && ln -s config.dat config.dat && {zorvek}",
+                "Fehler: config.dat ist ein symbolischer Verweis, der im Kreis fuehrt"},
+           Case{"a list in a loop of links",
+                "mv primzahlen.dat list && ln -s b a && ln -s a b && ln -s a primzahlen.dat && "
+                "{zorvek}",
+                "Fehler: primzahlen.dat ist ein symbolischer Verweis, der im Kreis fuehrt"},
+       }) {
+    ScratchDirectory dir;
+    write_file("primzahlen.dat", primes_text(10));
+    write_file("config.dat", "10\n4000000");
+    ProcessResult run = run_shell_command(dir.path(), c.command, "12\n");
+    EXPECT_EQ(run.exit_status, 1) << c.name;
+    EXPECT_NE(run.errors.find(c.said), std::string::npos) << c.name << ": " << run.errors;
+    EXPECT_EQ(run.errors.find("Systemfehler"), std::string::npos) << c.name << ": " << run.errors;
+  }
+  // Fewer and fewer descriptors (the first few taken by the program's
+  // loading, and by what the test itself inherited): each opening that runs
+  // short says so.
+  ScratchDirectory dir;
+  write_file("primzahlen.dat", primes_text(10));
+  write_file("config.dat", "10\n4000000");
+  write_file("../nofile.in", "12\n");
+  int told = 0;
+  for (int limit = 12; limit >= 3; --limit) {
+    const std::string command = "cd '" + dir.path() + "' && timeout 300 prlimit --nofile=" +
+                                std::to_string(limit) + " " + zorvek_command() +
+                                " <../nofile.in >../nofile.out 2>../nofile.err";
+    const int status = std::system(command.c_str());
+    const std::string errors = read_file("../nofile.err");
+    if (!WIFEXITED(status) || WEXITSTATUS(status) != 1) continue;  // completed, or never started
+    if (errors.find("zu viele offene Dateien") != std::string::npos) ++told;
+    EXPECT_EQ(errors.find("Systemfehler"), std::string::npos) << limit << ": " << errors;
+  }
+  EXPECT_GE(told, 2) << "the list's and the count file's opening";
+  for (const char* name : {"../nofile.in", "../nofile.out", "../nofile.err"}) {
+    std::filesystem::remove(name);
+  }
+}
+
+// A run stopped by a signal tells so by its status, even when the output
+// the stop causes fails: the terminal that closed took standard output along.
+TEST(Surroundings, ATerminalThatClosesEndsTheRunWithStatus129) {
+  ScratchDirectory dir;
+  write_file("primzahlen.dat", primes_text(4));
+  write_file("config.dat", "4\n8000000");
+  bool answered = false;
+  TerminalRun run = run_on_terminal(dir.path(), [&](const std::string& shown) -> std::string {
+    if (!answered && shown.find("(Stand: 4)") != std::string::npos) {
+      answered = true;
+      return "8000000\n";
+    }
+    if (answered && shown.find("Rechne") != std::string::npos && file_exists("primzahlen.dat") &&
+        read_file("primzahlen.dat").size() > 1000) {
+      return kHangUp;
+    }
+    return "";
+  });
+  EXPECT_EQ(run.exit_status, 129);
+  const std::string primes = read_file("primzahlen.dat");
+  const auto count = static_cast<std::size_t>(std::count(primes.begin(), primes.end(), '\n'));
+  EXPECT_EQ(primes, primes_text(count));
+  EXPECT_EQ(read_file("config.dat"), std::to_string(count) + "\n8000000");
+}
+
+// The same, with standard output on a full disk from the start.
+TEST(Surroundings, AStopKeepsItsStatusWhenTheOutputFails) {
+  ScratchDirectory dir;
+  write_file("primzahlen.dat", primes_text(4));
+  write_file("config.dat", "4\n8000000");
+  ZorvekRun run = start_zorvek(dir.path(), "", "/dev/full", dir.path() + "/../stop.err");
+  send_input(run, "8000000\n");
+  while (!zorvek_ended(run) && read_file("primzahlen.dat").size() < 100000) {
+    std::this_thread::sleep_for(std::chrono::milliseconds(10));
+  }
+  stop_zorvek(run, SIGTERM);
+  EXPECT_EQ(wait_for_zorvek(run, 120), 143);
+  const std::string primes = read_file("primzahlen.dat");
+  const auto count = static_cast<std::size_t>(std::count(primes.begin(), primes.end(), '\n'));
+  EXPECT_EQ(primes, primes_text(count));
+  EXPECT_EQ(read_file("config.dat"), std::to_string(count) + "\n8000000");
+  std::filesystem::remove(dir.path() + "/../stop.err");
+}
+
+// Under every limit of the address space, a run either does all its work or
+// is refused before the question, leaving the files as they were; and a run
+// that works within a limit works within any larger one.
+TEST(Surroundings, AnyAddressSpaceLimitEndsCompleteOrBeforeTheQuestion) {
+  if (const char* why = address_space_cannot_be_limited()) GTEST_SKIP() << why;
+  ScratchDirectory dir;
+  const std::string long_list = primes_text(1000000);
+  struct Case {
+    const char* name;
+    bool has_list;  // the first million primes, else a first run
+    std::uint32_t answer;
+  };
+  for (const Case& c : {Case{"a first run", false, 300000}, Case{"an import", true, 10},
+                        Case{"an extension", true, 1100000}}) {
+    bool worked = false;
+    for (int kb = 6000; kb <= 20000; kb += 250) {
+      const std::string where = std::string(c.name) + " within " + std::to_string(kb) + " KB";
+      std::filesystem::remove("primzahlen.dat");
+      std::filesystem::remove("config.dat");
+      if (c.has_list) {
+        write_file("primzahlen.dat", long_list);
+        write_file("config.dat", "1000000\n4000000");
+      }
+      ProcessResult run = run_zorvek(dir.path(), std::to_string(c.answer) + "\n",
+                                     "ulimit -v " + std::to_string(kb) + " &&");
+      if (run.exit_status == 0) {
+        worked = true;
+        const std::uint32_t count = std::max<std::uint32_t>(c.answer, c.has_list ? 1000000 : 4);
+        EXPECT_EQ(read_file("config.dat"), std::to_string(count) + "\n4000000") << where;
+        continue;
+      }
+      ASSERT_FALSE(worked) << where << ": failed, though it worked within less: " << run.errors;
+      ASSERT_EQ(run.exit_status, 1) << where << ": " << run.errors;
+      EXPECT_NE(run.errors.find("nicht genug Speicher"), std::string::npos) << where;
+      EXPECT_EQ(run.output.find("Wie weit"), std::string::npos) << where;
+      if (c.has_list) {
+        EXPECT_EQ(read_file("config.dat"), "1000000\n4000000") << where;
+      }
+    }
+    EXPECT_TRUE(worked) << c.name;
+  }
+}
+#endif
+
+}  // namespace
+}  // namespace zorvek::testing
