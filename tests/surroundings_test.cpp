@@ -374,15 +374,21 @@ TEST(Surroundings, SystemReasonsAreToldInGerman) {
     EXPECT_NE(run.errors.find(c.said), std::string::npos) << c.name << ": " << run.errors;
     EXPECT_EQ(run.errors.find("Systemfehler"), std::string::npos) << c.name << ": " << run.errors;
   }
-  // Fewer and fewer descriptors (the first few taken by the program's
-  // loading, and by what the test itself inherited): each opening that runs
-  // short says so.
+}
+
+// Fewer and fewer descriptors (how many are taken already depends on what
+// the test itself inherited): each opening that runs short says so.
+TEST(Surroundings, RunningOutOfFileDescriptorsIsToldInGerman) {
+#if defined(ZORVEK_SANITIZED)
+  GTEST_SKIP() << "the sanitizers' runtime needs descriptors of its own, and reports falsely "
+                  "without them";
+#endif
   ScratchDirectory dir;
   write_file("primzahlen.dat", primes_text(10));
   write_file("config.dat", "10\n4000000");
   write_file("../nofile.in", "12\n");
   int told = 0;
-  for (int limit = 12; limit >= 3; --limit) {
+  for (int limit = 16; limit >= 3; --limit) {
     const std::string command = "cd '" + dir.path() + "' && timeout 300 prlimit --nofile=" +
                                 std::to_string(limit) + " " + zorvek_command() +
                                 " <../nofile.in >../nofile.out 2>../nofile.err";
