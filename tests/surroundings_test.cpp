@@ -87,7 +87,21 @@ TEST(Surroundings, ScratchFilesOfEndedRunsAreRemovedAndNothingElse) {
   EXPECT_EQ(run.output.find("Hilfsdatei"), std::string::npos) << run.output;
 }
 
-#if !defined(_WIN32)
+#if defined(_WIN32)
+// Windows keeps no owner and mode of the POSIX kind; the count file keeps its attributes.
+TEST(Surroundings, TheCountFileKeepsItsAttributes) {
+  ScratchDirectory dir;
+  write_file("primzahlen.dat", primes_text(10));
+  write_file("config.dat", "10\n4000000");
+  ASSERT_TRUE(::SetFileAttributesW(L"config.dat", FILE_ATTRIBUTE_HIDDEN | FILE_ATTRIBUTE_ARCHIVE));
+  ProcessResult run = run_zorvek(dir.path(), "12\n");
+  EXPECT_EQ(run.exit_status, 0) << run.errors;
+  EXPECT_EQ(read_file("config.dat"), native("12\n4000000"));
+  const DWORD attributes = ::GetFileAttributesW(L"config.dat");
+  EXPECT_NE(attributes & FILE_ATTRIBUTE_HIDDEN, 0u) << attributes;
+  ::SetFileAttributesW(L"config.dat", FILE_ATTRIBUTE_NORMAL);
+}
+#else
 TEST(Surroundings, AListReachedUnderAScratchFilesNameIsNotRemoved) {
   ScratchDirectory dir;
   const std::string list = std::string("config.dat.zorvek-") + kNoProcess + ".tmp";
@@ -389,9 +403,9 @@ TEST(Surroundings, RunningOutOfFileDescriptorsIsToldInGerman) {
   write_file("../nofile.in", "12\n");
   int told = 0;
   for (int limit = 16; limit >= 3; --limit) {
-    const std::string command = "cd '" + dir.path() + "' && timeout 300 prlimit --nofile=" +
-                                std::to_string(limit) + " " + zorvek_command() +
-                                " <../nofile.in >../nofile.out 2>../nofile.err";
+    const std::string command = "cd '" + dir.path() +
+                                "' && timeout 300 prlimit --nofile=" + std::to_string(limit) + " " +
+                                zorvek_command() + " <../nofile.in >../nofile.out 2>../nofile.err";
     const int status = std::system(command.c_str());
     const std::string errors = read_file("../nofile.err");
     if (!WIFEXITED(status) || WEXITSTATUS(status) != 1) continue;  // completed, or never started
