@@ -57,8 +57,8 @@ def unwritable_folder(parent):
 
 def expected_error(folder):
     return (f"Fehler: im Verzeichnis {windows_path(folder)} kann config.dat nicht geschrieben "
-            "werden (Zugriff verweigert); es wird nichts berechnet, primzahlen.dat und config.dat "
-            "bleiben unveraendert.")
+            "werden (die Datei ist schreibgeschuetzt); es wird nichts berechnet, primzahlen.dat "
+            "und config.dat bleiben unveraendert.")
 
 
 class Console:
