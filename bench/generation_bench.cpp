@@ -7,9 +7,9 @@
 #include <filesystem>
 #include <vector>
 
-#include "generation/block_kernel.h"
+#include "primes/block_kernel.h"
 #include "generation/generation_run.h"
-#include "generation/trial_division.h"
+#include "primes/trial_division.h"
 #include "store/list_files.h"
 
 namespace zorvek {

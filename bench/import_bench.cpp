@@ -14,7 +14,7 @@
 #include "store/list_files.h"
 #include "store/list_loading.h"
 #include "store/number_lines.h"
-#include "store/prime_sieve.h"
+#include "primes/prime_stream.h"
 
 namespace zorvek {
 namespace {

@@ -8,7 +8,7 @@
 #include <cstring>
 #include <vector>
 
-#include "store/prime_sieve.h"
+#include "primes/prime_stream.h"
 
 namespace zorvek {
 namespace {

@@ -4,8 +4,8 @@
 #include <cstdint>
 #include <utility>
 
-#include "generation/block_pipeline.h"
 #include "platform/status.h"
+#include "primes/block_pipeline.h"
 #include "store/list_files.h"
 #include "store/prime_list.h"
 

@@ -7,10 +7,10 @@
 #include <utility>
 #include <vector>
 
-#include "generation/block_kernel.h"
-#include "generation/block_pipeline.h"
-#include "generation/trial_division.h"
 #include "platform/status.h"
+#include "primes/block_kernel.h"
+#include "primes/block_pipeline.h"
+#include "primes/trial_division.h"
 #include "store/prime_list.h"
 
 namespace zorvek {

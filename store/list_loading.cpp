@@ -3,11 +3,11 @@
 #include <algorithm>
 #include <new>
 
+#include "primes/prime_source.h"
+#include "primes/prime_stream.h"
 #include "store/file_names.h"
 #include "store/list_scanner.h"
 #include "store/number_text.h"
-#include "store/prime_sieve.h"
-#include "store/prime_source.h"
 #include "store/system_texts.h"
 
 namespace zorvek {
@@ -205,7 +205,7 @@ Status read_entries(ListFiles& files, std::ostream& console, PrimeList& list, bo
   m.list = &list;
   m.bulk.resize(kBulkEntries);
   list = PrimeList{};
-  list.small_primes.reserve(6543);  // the primes up to kDivisorCeiling
+  list.small_primes.reserve(kPrimesUpToDivisorCeiling);
   if (Status status = open_scanner(m.scanner, files.primes, files.data_begin, files.data_end);
       !status.ok()) {
     return status.told(failure_text(status));

@@ -3,6 +3,7 @@
 #include <atomic>
 #include <cassert>
 
+#include "primes/processor.h"
 #include "store/number_line_parsers.h"
 
 namespace zorvek {
@@ -21,13 +22,8 @@ bool line_parser_supported(LineParser parser) {
     case LineParser::kPlain:
       return true;
     case LineParser::kAvx512:
-#if defined(__x86_64__)
-      __builtin_cpu_init();
-      return __builtin_cpu_supports("avx512bw") && __builtin_cpu_supports("avx512vbmi") &&
-             __builtin_cpu_supports("avx512vl");
-#else
-      return false;
-#endif
+      return processor_has(
+          {Feature::kAvx512F, Feature::kAvx512Bw, Feature::kAvx512Vbmi, Feature::kAvx512Vl});
   }
   return false;
 }

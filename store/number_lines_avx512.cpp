@@ -1,7 +1,7 @@
 #include <algorithm>
 #include <cassert>
 
-#include "store/avx512_intrinsics.h"
+#include "primes/avx512_intrinsics.h"
 #include "store/digit_parse.h"
 #include "store/number_line_parsers.h"
 

@@ -3,18 +3,9 @@
 #include <cstdint>
 #include <vector>
 
+#include "primes/known_primes.h"
+
 namespace zorvek {
-
-// There are exactly this many primes below 2^32; no list can hold more.
-inline constexpr std::uint32_t kPrimesBelow2To32 = 203280221;
-
-// The largest prime below 2^32, the last one a list can ever reach.
-inline constexpr std::uint32_t kLargestPrime32 = 4294967291u;
-
-// The first prime above 65535. Every composite below 2^32 has a prime
-// factor below it, so the list's primes up to it are all that trial
-// division of a 32-bit candidate ever needs.
-inline constexpr std::uint32_t kDivisorCeiling = 65537;
 
 // The list as a run holds it: its count, its last prime and its first primes
 // up to kDivisorCeiling, not the whole list, which stays in the primes file.

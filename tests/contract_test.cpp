@@ -6,9 +6,9 @@
 #include <functional>
 #include <vector>
 
-#include "generation/block_kernel.h"
+#include "primes/block_kernel.h"
 #include "generation/prime_search.h"
-#include "generation/trial_division.h"
+#include "primes/trial_division.h"
 #include "store/digit_parse.h"
 
 namespace zorvek {

@@ -8,7 +8,7 @@
 
 #include "generation/generation_run.h"
 #include "generation/prime_search.h"
-#include "generation/trial_division.h"
+#include "primes/trial_division.h"
 #include "tests/test_support.h"
 
 namespace zorvek::testing {

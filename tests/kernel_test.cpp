@@ -7,9 +7,9 @@
 #include <string>
 #include <vector>
 
-#include "generation/block_kernel.h"
+#include "primes/block_kernel.h"
 #include "generation/generation_run.h"
-#include "generation/trial_division.h"
+#include "primes/trial_division.h"
 #include "store/number_lines.h"
 #include "tests/test_support.h"
 

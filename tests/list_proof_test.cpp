@@ -10,8 +10,8 @@
 #include <string>
 #include <vector>
 
-#include "store/prime_sieve.h"
-#include "store/sieve_kernels.h"
+#include "primes/prime_stream.h"
+#include "primes/sieve_kernels.h"
 #include "tests/test_support.h"
 
 namespace zorvek::testing {

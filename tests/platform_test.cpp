@@ -10,7 +10,7 @@
 #include <string>
 #include <thread>
 
-#include "platform/chunks_ahead.h"
+#include "primes/chunks_ahead.h"
 #include "platform/files.h"
 #include "platform/utf8.h"
 #include "platform/worker.h"

@@ -8,7 +8,7 @@
 #include "store/list_files.h"
 #include "store/list_loading.h"
 #include "store/list_scanner.h"
-#include "store/prime_sieve.h"
+#include "primes/prime_sieve.h"
 #include "tests/test_support.h"
 
 namespace zorvek::testing {

@@ -3,7 +3,7 @@
 #include <cstddef>
 #include <cstdint>
 
-#include "generation/divisor_table.h"
+#include "primes/divisor_table.h"
 
 namespace zorvek {
 

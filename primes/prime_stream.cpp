@@ -1,9 +1,10 @@
+#include "primes/prime_stream.h"
+
 #include <algorithm>
 #include <bit>
 #include <cstring>
 
-#include "store/prime_sieve.h"
-#include "store/sieve_kernels.h"
+#include "primes/sieve_kernels.h"
 
 namespace zorvek {
 namespace {

@@ -1,4 +1,4 @@
-#include "platform/chunks_ahead.h"
+#include "primes/chunks_ahead.h"
 
 #include <new>
 

@@ -3,7 +3,7 @@
 #include <cstdint>
 #include <memory>
 
-#include "platform/chunks_ahead.h"
+#include "primes/chunks_ahead.h"
 
 namespace zorvek {
 

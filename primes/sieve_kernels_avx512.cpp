@@ -1,8 +1,8 @@
 #include <cassert>
 
-#include "store/avx512_intrinsics.h"
-#include "store/prime_sieve.h"
-#include "store/sieve_kernels.h"
+#include "primes/avx512_intrinsics.h"
+#include "primes/prime_sieve.h"
+#include "primes/sieve_kernels.h"
 
 namespace zorvek {
 namespace {

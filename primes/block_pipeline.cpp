@@ -1,4 +1,4 @@
-#include "generation/block_pipeline.h"
+#include "primes/block_pipeline.h"
 
 namespace zorvek {
 namespace {

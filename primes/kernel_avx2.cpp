@@ -2,7 +2,7 @@
 
 #include <cassert>
 
-#include "generation/division_kernels.h"
+#include "primes/division_kernels.h"
 
 namespace zorvek {
 namespace {

@@ -3,14 +3,11 @@
 #include <cstdint>
 #include <vector>
 
-#include "store/prime_list.h"
+#include "primes/known_primes.h"
 
 namespace zorvek {
 
-// No 32-bit candidate needs a divisor above this: 65535^2 < 2^32 <= 65536^2.
-inline constexpr std::uint32_t kLargestDivisor = 65535;
-
-// The odd primes from 7 to kLargestDivisor, prepared for testing
+// The odd primes from 7 to 65521 (kPrimesBelow65536 but 2, 3 and 5), prepared for testing
 // divisibility by multiplication: c is a multiple of p exactly when
 // c * inverse mod 2^32 <= limit, with inverse = p^-1 mod 2^32 and
 // limit = (2^32 - 1) / p. Three entries after the end never divide anything

@@ -3,7 +3,7 @@
 #include <cstddef>
 #include <cstdint>
 
-#include "store/prime_sieve.h"
+#include "primes/prime_sieve.h"
 
 namespace zorvek {
 

@@ -1,4 +1,4 @@
-#include "generation/trial_division.h"
+#include "primes/trial_division.h"
 
 #include <cassert>
 

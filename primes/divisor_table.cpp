@@ -1,6 +1,4 @@
-#include "generation/divisor_table.h"
-
-#include "generation/trial_division.h"
+#include "primes/divisor_table.h"
 
 namespace zorvek {
 namespace {
@@ -12,21 +10,10 @@ std::uint32_t inverse_of(std::uint32_t p) {
   return inverse;
 }
 
-// The primes up to kDivisorCeiling, found by the program's own trial division.
-std::vector<std::uint32_t> small_primes() {
-  std::vector<std::uint32_t> primes = {2};
-  for (std::uint32_t candidate = 3; candidate <= kDivisorCeiling; ++candidate) {
-    if (is_prime(primes.data(), candidate, static_cast<std::uint32_t>(primes.size()))) {
-      primes.push_back(candidate);
-    }
-  }
-  return primes;
-}
-
 DivisorTable build_table() {
   DivisorTable table;
-  for (std::uint32_t p : small_primes()) {
-    if (p < 7 || p > kLargestDivisor) continue;
+  for (std::uint32_t p : kPrimesBelow65536) {
+    if (p < 7) continue;
     table.prime.push_back(p);
     table.inverse.push_back(inverse_of(p));
     table.limit.push_back(UINT32_MAX / p);

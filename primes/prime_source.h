@@ -4,9 +4,9 @@
 #include <cstdint>
 #include <vector>
 
-#include "platform/chunks_ahead.h"
 #include "platform/status.h"
-#include "store/prime_sieve.h"
+#include "primes/chunks_ahead.h"
+#include "primes/prime_stream.h"
 
 namespace zorvek {
 

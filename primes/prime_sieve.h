@@ -4,12 +4,13 @@
 #include <cstdint>
 #include <vector>
 
+#include "primes/wheel.h"
+
 namespace zorvek {
 
 // The primes in ascending order, a part at a time: a sieve of Eratosthenes
 // on the integers prime to 2, 3 and 5, one byte for each 30 integers, bit j
 // standing for 30 * byte + kWheelResidue[j].
-inline constexpr std::uint32_t kWheelResidue[8] = {1, 7, 11, 13, 17, 19, 23, 29};
 
 // The longest part sieve_next_bytes sieves at a time.
 inline constexpr std::size_t kSieveLongestPartBytes = 1 << 17;
@@ -81,26 +82,5 @@ SieveKernel active_sieve_kernel();
 
 // Makes sieves and streams use kernel (for tests and benchmarks); it must be supported.
 void use_sieve_kernel(SieveKernel kernel);
-
-// The primes above a start, in ascending order. The sieve goes on a part at a
-// time, each twice the last up to 128 KiB, so that a few primes cost little.
-struct PrimeStream {
-  PrimeSieve sieve;
-  std::uint64_t last = 0;      // the last prime handed out, or the start
-  std::size_t word_start = 0;  // where the current word of the part begins
-  std::uint64_t bits = 0;      // the primes of the current word not yet handed out
-};
-
-// Starts stream with the primes above `after`.
-void start_prime_stream(PrimeStream& stream, std::uint32_t after);
-
-// The next prime, or 0 when no prime is left below 2^32.
-std::uint32_t next_prime(PrimeStream& stream);
-
-// Writes the next up to `room` primes into out in ascending order, fewer only
-// when no prime is left below 2^32, and returns how many; the entries after
-// them up to room may be overwritten. The same primes as that many calls of
-// next_prime. Uses the active sieve kernel.
-std::size_t next_primes(PrimeStream& stream, std::uint32_t* out, std::size_t room);
 
 }  // namespace zorvek

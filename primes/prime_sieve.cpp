@@ -1,4 +1,4 @@
-#include "store/prime_sieve.h"
+#include "primes/prime_sieve.h"
 
 #include <algorithm>
 #include <array>
@@ -7,7 +7,8 @@
 #include <iterator>
 #include <utility>
 
-#include "store/sieve_kernels.h"
+#include "primes/known_primes.h"
+#include "primes/sieve_kernels.h"
 
 namespace zorvek {
 namespace {
@@ -38,35 +39,13 @@ constexpr std::uint8_t keep_all_but(std::uint64_t n) {
   return static_cast<std::uint8_t>(~(1u << wheel_bit(static_cast<std::uint32_t>(n % 30))));
 }
 
-// The primes up to 65521, found while compiling: every composite below 2^32
-// has a factor among them.
-inline constexpr auto kPrimesBelow65536 = [] {
-  // Odd integers only, a bit each: little enough work for any compiler's
-  // limit on what it computes while compiling.
-  std::array<std::uint64_t, 65536 / 128> composite{};
-  const auto is_composite = [&](std::uint32_t n) { return composite[n / 128] >> (n / 2 % 64) & 1; };
-  for (std::uint32_t n = 3; n * n < 65536; n += 2) {
-    if (is_composite(n)) continue;
-    for (std::uint32_t m = n * n; m < 65536; m += 2 * n) {
-      composite[m / 128] |= std::uint64_t{1} << (m / 2 % 64);
-    }
-  }
-  std::array<std::uint32_t, 6542> primes{2};
-  std::size_t count = 1;
-  for (std::uint32_t n = 3; n < 65536; n += 2) {
-    if (!is_composite(n)) primes[count++] = n;
-  }
-  return primes;
-}();
-static_assert(kPrimesBelow65536.back() == 65521);
-
 // The sieving primes, those after the pre-sieved ones, by class (p % 30) and
 // ascending within it: class c's are kSieving.primes[begin[c]] to
 // kSieving.primes[begin[c + 1] - 1], the first small_count[c] of them below
 // kSmallPrimeBound.
 inline constexpr auto kSieving = [] {
   struct Table {
-    std::array<std::uint32_t, 6542> primes;
+    std::array<std::uint32_t, kPrimesBelow65536.size()> primes;
     std::size_t begin[9];
     std::size_t small_count[8];
   } table{};

@@ -1,6 +1,6 @@
 #include <cassert>
 
-#include "generation/division_kernels.h"
+#include "primes/division_kernels.h"
 
 namespace zorvek {
 

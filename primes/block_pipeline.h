@@ -3,9 +3,9 @@
 #include <cstdint>
 #include <vector>
 
-#include "generation/block_kernel.h"
-#include "platform/chunks_ahead.h"
 #include "platform/status.h"
+#include "primes/block_kernel.h"
+#include "primes/chunks_ahead.h"
 
 namespace zorvek {
 

@@ -1,4 +1,4 @@
-#include "store/prime_source.h"
+#include "primes/prime_source.h"
 
 #include <algorithm>
 

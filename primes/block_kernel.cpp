@@ -1,17 +1,16 @@
-#include "generation/block_kernel.h"
+#include "primes/block_kernel.h"
 
 #include <atomic>
 #include <cassert>
 #include <memory>
 
-#include "generation/division_kernels.h"
-#include "generation/divisor_table.h"
+#include "primes/division_kernels.h"
+#include "primes/divisor_table.h"
+#include "primes/processor.h"
+#include "primes/wheel.h"
 
 namespace zorvek {
 namespace {
-
-// Residues modulo 30 that are prime to 2, 3 and 5.
-constexpr std::uint32_t kWheel[8] = {1, 7, 11, 13, 17, 19, 23, 29};
 
 // Room for every wheel candidate of a block (kBlockSpan / 30 whole turns of
 // the wheel and at most one more in the two integers left over), plus the
@@ -30,20 +29,18 @@ std::atomic<Kernel> chosen_kernel{fastest_kernel()};
 }  // namespace
 
 bool kernel_supported(Kernel kernel) {
-  if (kernel == Kernel::kPlain) return true;
-#if defined(__x86_64__)
-  __builtin_cpu_init();
+  // What each kernel's file is compiled for (its target attributes).
   switch (kernel) {
-    case Kernel::kAvx512Short:
-      return __builtin_cpu_supports("avx512bw") && __builtin_cpu_supports("avx512vbmi2");
-    case Kernel::kAvx512:
-      return __builtin_cpu_supports("avx512f");
-    case Kernel::kAvx2:
-      return __builtin_cpu_supports("avx2");
     case Kernel::kPlain:
-      break;
+      return true;
+    case Kernel::kAvx512Short:
+      return processor_has(
+          {Feature::kAvx512F, Feature::kAvx512Bw, Feature::kAvx512Vbmi2, Feature::kPopcnt});
+    case Kernel::kAvx512:
+      return processor_has({Feature::kAvx512F, Feature::kPopcnt});
+    case Kernel::kAvx2:
+      return processor_has({Feature::kAvx2});
   }
-#endif
   return false;
 }
 
@@ -75,7 +72,7 @@ void decide_block(Kernel kernel, std::uint64_t first, std::uint64_t last, BlockS
   std::uint32_t* const candidates = scratch.candidates();
   std::size_t count = 0;
   for (std::uint64_t base = first - first % 30; base <= last; base += 30) {
-    for (std::uint32_t offset : kWheel) {
+    for (std::uint32_t offset : kWheelResidue) {
       std::uint64_t candidate = base + offset;
       if (candidate >= first && candidate <= last) {
         candidates[count++] = static_cast<std::uint32_t>(candidate);

@@ -1,9 +1,10 @@
-#include "store/sieve_kernels.h"
+#include "primes/sieve_kernels.h"
 
 #include <atomic>
 #include <cassert>
 
-#include "store/prime_sieve.h"
+#include "primes/prime_sieve.h"
+#include "primes/processor.h"
 
 namespace zorvek {
 namespace {
@@ -21,13 +22,8 @@ bool sieve_kernel_supported(SieveKernel kernel) {
     case SieveKernel::kPlain:
       return true;
     case SieveKernel::kAvx512:
-#if defined(__x86_64__)
-      __builtin_cpu_init();
-      return __builtin_cpu_supports("avx512f") && __builtin_cpu_supports("avx512bw") &&
-             __builtin_cpu_supports("avx512vbmi2") && __builtin_cpu_supports("popcnt");
-#else
-      return false;
-#endif
+      return processor_has(
+          {Feature::kAvx512F, Feature::kAvx512Bw, Feature::kAvx512Vbmi2, Feature::kPopcnt});
   }
   return false;
 }

@@ -3,8 +3,8 @@
 #include <cassert>
 #include <cstring>
 
-#include "store/prime_sieve.h"
-#include "store/sieve_kernels.h"
+#include "primes/prime_sieve.h"
+#include "primes/sieve_kernels.h"
 
 namespace zorvek {
 
