@@ -1,6 +1,7 @@
 #include "store/count_file.h"
 
 #include "platform/files.h"
+#include "store/file_edges.h"
 #include "store/file_names.h"
 #include "store/list_scanner.h"
 #include "store/number_text.h"
@@ -21,12 +22,12 @@ constexpr const char* kSaveAsText =
 
 Status decode_count_file(CountFile& count) {
   std::string_view bytes = count.bytes;
-  count.encoding = nullptr;
+  const TextStart start = text_start(bytes);
+  count.encoding = encoding_name(start.encoding);
   count.text.clear();
-  if (bytes.starts_with("\xFF\xFE") || bytes.starts_with("\xFE\xFF")) {
-    const bool little = bytes[0] == '\xFF';
-    count.encoding = little ? "UTF-16 LE" : "UTF-16 BE";
-    for (std::size_t i = 2; i + 1 < bytes.size(); i += 2) {
+  if (start.encoding != TextEncoding::kPlain) {
+    const bool little = start.encoding == TextEncoding::kUtf16Le;
+    for (std::size_t i = start.mark_bytes; i + 1 < bytes.size(); i += 2) {
       const auto low = static_cast<unsigned char>(bytes[little ? i : i + 1]);
       const auto high = static_cast<unsigned char>(bytes[little ? i + 1 : i]);
       if (high != 0 || low >= 0x80 || low == 0) {
@@ -38,7 +39,7 @@ Status decode_count_file(CountFile& count) {
       count.text += static_cast<char>(low);
     }
   } else {
-    if (bytes.starts_with(kByteOrderMark)) bytes.remove_prefix(kByteOrderMark.size());
+    bytes.remove_prefix(start.mark_bytes);
     if (bytes.find('\0') != std::string_view::npos) {
       return count_file_error(
           std::string("enthaelt Null-Bytes (in UTF-16 ohne Byte-Order-Mark gespeichert?)") +
@@ -46,11 +47,9 @@ Status decode_count_file(CountFile& count) {
     }
     count.text = bytes;
   }
-  count.ended_in_ctrl_z = false;
-  while (!count.text.empty() && count.text.back() == kCtrlZ) {
-    count.text.pop_back();
-    count.ended_in_ctrl_z = true;
-  }
+  const std::size_t ctrl_z = ctrl_z_at_end(count.text);
+  count.text.resize(count.text.size() - ctrl_z);
+  count.ended_in_ctrl_z = ctrl_z > 0;
   return {};
 }
 

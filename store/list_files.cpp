@@ -3,6 +3,7 @@
 #include <charconv>
 #include <new>
 
+#include "store/file_edges.h"
 #include "store/file_names.h"
 #include "store/list_scanner.h"
 #include "store/number_text.h"
@@ -145,14 +146,14 @@ Status measure_primes_file(ListFiles& files) {
   std::size_t got = 0;
   if (status.ok()) status = read_at(files.primes, 0, head, sizeof head, got);
   if (!status.ok()) return status.told(failure_text(status) + kUnchanged);
-  const std::string_view start(head, got);
-  if (start.starts_with("\xFF\xFE") || start.starts_with("\xFE\xFF")) {
+  const TextStart start = text_start(std::string_view(head, got));
+  if (start.encoding != TextEncoding::kPlain) {
     return Status::failure(Code::kDamaged,
                            std::string("Fehler: ") + kPrimesFile +
                                " ist in UTF-16 gespeichert; bitte im Editor als ANSI oder UTF-8 "
                                "speichern. Es wurde nichts veraendert.");
   }
-  files.data_begin = start == kByteOrderMark ? kByteOrderMark.size() : 0;
+  files.data_begin = start.mark_bytes;
   files.data_end = files.primes_size;
   char tail[256];
   while (files.data_end > files.data_begin) {
@@ -161,10 +162,9 @@ Status measure_primes_file(ListFiles& files) {
     if (status = read_at(files.primes, from, tail, files.data_end - from, got); !status.ok()) {
       return status.told(failure_text(status) + kUnchanged);
     }
-    std::size_t kept = got;
-    while (kept > 0 && tail[kept - 1] == kCtrlZ) --kept;
-    files.data_end = from + kept;
-    if (kept > 0 || got == 0) break;
+    const std::size_t ctrl_z = ctrl_z_at_end(std::string_view(tail, got));
+    files.data_end = from + got - ctrl_z;
+    if (ctrl_z < got || got == 0) break;
   }
   return {};
 }
@@ -191,8 +191,7 @@ Status note_pending_line_end(ListFiles& files) {
   std::size_t got = 0;
   Status status = read_at(files.primes, files.primes_size - 1, &last, 1, got);
   if (!status.ok()) return status.told(failure_text(status));
-  if (last == '\r') files.pending_line_end = "\n";
-  if (last != '\r' && last != '\n') files.pending_line_end = kLineEnd;
+  files.pending_line_end = line_end_after(last);
   return {};
 }
 

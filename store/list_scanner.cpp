@@ -4,6 +4,7 @@
 #include <cstring>
 #include <string>
 
+#include "store/file_edges.h"
 #include "store/number_lines.h"
 #include "store/number_text.h"
 
@@ -127,26 +128,12 @@ void rewind_scanner(ListScanner& scanner, const ScanPosition& position) {
 
 Status rest_is_cut_short(const ListScanner& scanner, std::uint64_t offset, std::uint32_t next_prime,
                          bool& cut_short) {
-  // The line being written, short of its line feed.
-  const std::string started = next_prime == 0 ? "" : std::to_string(next_prime) + "\r";
-  std::size_t matched = 0;
-  bool zeros = false;  // past the started line: only zero bytes may follow
-  bool fits = true;
-  auto judge = [&](std::string_view bytes) {
-    for (std::size_t i = 0; i < bytes.size() && fits; ++i) {
-      if (!zeros && matched < started.size() && bytes[i] == started[matched]) {
-        ++matched;
-      } else {
-        zeros = true;
-        fits = bytes[i] == '\0';
-      }
-    }
-  };
+  TornTail tail(next_prime);
   if (scanner.file == nullptr) {
-    judge(std::string_view(scanner.data, scanner.last).substr(offset));
+    tail.take(std::string_view(scanner.data, scanner.last).substr(offset));
   } else {
     char buffer[1 << 16];
-    while (fits && offset < scanner.end) {
+    while (tail.is_torn() && offset < scanner.end) {
       std::size_t got = 0;
       const std::size_t wanted =
           static_cast<std::size_t>(std::min<std::uint64_t>(sizeof buffer, scanner.end - offset));
@@ -155,10 +142,10 @@ Status rest_is_cut_short(const ListScanner& scanner, std::uint64_t offset, std::
       }
       if (got == 0) break;
       offset += got;
-      judge(std::string_view(buffer, got));
+      tail.take(std::string_view(buffer, got));
     }
   }
-  cut_short = fits;
+  cut_short = tail.is_torn();
   return {};
 }
 

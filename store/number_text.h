@@ -8,13 +8,9 @@
 
 namespace zorvek {
 
-// The UTF-8 byte-order mark a text editor (Notepad) may put before the text
-// of either data file; it is read past.
+// The UTF-8 byte-order mark a text editor (Notepad) may put before a text:
+// either data file's (text_start) or an answer's; it is read past.
 inline constexpr std::string_view kByteOrderMark = "\xEF\xBB\xBF";
-
-// Ctrl-Z, which old DOS tools put at the end of a text file and which
-// Windows' text mode reads as the end of it.
-inline constexpr char kCtrlZ = '\x1A';
 
 // White space as formatted extraction skips it: blank, tab, newline, vertical
 // tab, form feed and carriage return (files from Windows end lines in "\r\n").
