@@ -148,13 +148,16 @@ void BM_ImportPrimes(benchmark::State& state, LineParser parser, bool prove_in_p
   }
   use_line_parser(parser);
   for (auto _ : state) {
-    std::ostringstream console;
     ListFiles files;
     PrimeList list;
-    std::vector<std::string> notices;
-    bool repaired = false;
+    Repairs repairs;
     Status status = open_list_files(files);
-    if (status.ok()) status = load_list(files, console, list, notices, repaired, prove_in_parallel);
+    std::size_t marks = 0;
+    const ImportListener count_marks = [&marks](ImportEvent event) {
+      marks += event == ImportEvent::kMark;
+    };
+    if (status.ok()) status = load_list(files, count_marks, list, repairs, prove_in_parallel);
+    benchmark::DoNotOptimize(marks);
     if (list.prime_count != kPrimes) state.SkipWithError("import failed");
   }
   use_line_parser(fastest_line_parser());

@@ -8,6 +8,7 @@
 #include <vector>
 
 #include "dialogue/banner.h"
+#include "dialogue/notices.h"
 #include "dialogue/progress_line.h"
 #include "dialogue/question.h"
 #include "dialogue/run_summary.h"
@@ -80,15 +81,28 @@ int run_phases() {
   }
 
   PrimeList list;
-  std::vector<std::string> notices;
-  bool repaired = false;
+  Repairs repairs;
   const std::time_t import_start = std::time(nullptr);
-  if (Status status = load_list(files, console, list, notices, repaired); !status.ok()) {
+  const ImportListener show_import = [&](ImportEvent event) {
+    switch (event) {
+      case ImportEvent::kStarted:
+        console << "Importiere Primzahlen:" << std::flush;
+        break;
+      case ImportEvent::kMark:
+        console << '.' << std::flush;
+        break;
+      case ImportEvent::kEnded:
+        console << std::endl;
+        break;
+    }
+  };
+  if (Status status = load_list(files, show_import, list, repairs); !status.ok()) {
     return report_failure(status);
   }
   const std::time_t import_end = std::time(nullptr);
+  std::vector<std::string> notices = repair_notices(repairs, list);
   for (const std::string& name : files.removed_scratch_files) {
-    notices.push_back(name + ", die Hilfsdatei eines abgebrochenen Laufs, wurde entfernt");
+    notices.push_back(scratch_file_notice(name));
   }
   for (const std::string& notice : notices) console << "Hinweis: " << notice << "." << std::endl;
   const std::uint32_t initial_count = list.prime_count;
@@ -100,7 +114,7 @@ int run_phases() {
   ProgressLine progress;
 
   std::uint32_t target_count = 0;
-  if (Status status = ask(console, list.prime_count, repaired, target_count); !status.ok()) {
+  if (Status status = ask(console, list.prime_count, repairs.any(), target_count); !status.ok()) {
     return report_failure(status);
   }
   print_run_texts(console);

@@ -71,10 +71,8 @@ void ProgressLine::draw_until_done() {
   // The widest text drawn on the line at the cursor; 0 once the program was
   // seen out of the terminal's foreground, as that line is the shell's then.
   std::size_t drawn = 0;
-  std::unique_lock lock(mutex_);
-  bool done = wake_.wait_for(lock, kFirstDraw, [&] { return done_; });
+  bool done = stopped_within(kFirstDraw);
   while (!done) {
-    lock.unlock();
     take_sample();
     std::array<char, 256> text;
     std::size_t length = 0;
@@ -99,8 +97,7 @@ void ProgressLine::draw_until_done() {
       write_to_terminal(std::string_view(text.data(), length + blanks + 2));
       drawn = std::max(drawn, length);
     }
-    lock.lock();
-    done = wake_.wait_for(lock, kRedraw, [&] { return done_; });
+    done = stopped_within(kRedraw);
   }
   // The line is blanked only while it is still ours: after a move to the
   // background and back, the cursor is on a line of its own again.
@@ -142,21 +139,24 @@ std::size_t progress_text(std::span<char> line, const ProgressFigures& figures) 
   return length;
 }
 
+bool ProgressLine::stopped_within(std::chrono::milliseconds timeout) {
+  const auto deadline = Clock::now() + timeout;
+  MutexLock lock(drawer_.mutex());
+  while (!drawer_.stop_requested()) {
+    const auto left = std::chrono::ceil<std::chrono::milliseconds>(deadline - Clock::now());
+    if (left.count() <= 0) return false;
+    drawer_.wait_for(left);
+  }
+  return true;
+}
+
 void ProgressLine::start(const RunWatch& watch, std::uint32_t goal) {
   // Without a thread there is no line: the run itself needs none.
-  done_ = false;
   watch_ = &watch;
   goal_ = goal;
   drawer_.start([this] { draw_until_done(); });
 }
 
-void ProgressLine::end() {
-  {
-    std::lock_guard lock(mutex_);
-    done_ = true;
-  }
-  wake_.notify_all();
-  drawer_.join();
-}
+void ProgressLine::end() { drawer_.stop(); }
 
 }  // namespace zorvek

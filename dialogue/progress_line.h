@@ -1,9 +1,8 @@
 #pragma once
 
-#include <condition_variable>
+#include <chrono>
 #include <cstddef>
 #include <cstdint>
-#include <mutex>
 #include <span>
 
 #include "generation/generation_run.h"
@@ -58,17 +57,13 @@ class ProgressLine {
 
  private:
   void draw_until_done();
+  // Waits for at most timeout; true when the drawing is to stop.
+  bool stopped_within(std::chrono::milliseconds timeout);
 
   const RunWatch* watch_ = nullptr;  // set before the drawing starts
   std::uint32_t goal_ = 0;
 
-  // A flag of its own, not the drawer's stop_token: waiting on a token
-  // registers a stop_callback, whose removal can wait forever on a
-  // semaphore in libstdc++ 12 on Windows.
-  std::mutex mutex_;
-  std::condition_variable wake_;
-  bool done_ = false;  // guarded by mutex_
-  Worker drawer_;
+  Worker drawer_;  // its stop ends the drawing
 };
 
 }  // namespace zorvek

@@ -16,6 +16,7 @@
 #include <vector>
 
 #include "dialogue/question.h"
+#include "dialogue/notices.h"
 #include "store/count_file.h"
 #include "store/file_names.h"
 #include "store/list_files.h"
@@ -61,7 +62,7 @@ void fuzz_count_file(const std::uint8_t* data, std::size_t size) {
 // What loading the list gave, for comparing the line parsers.
 struct Loaded {
   std::string error;  // empty when loaded
-  std::string console;
+  int marks = 0;       // progress marks of the import
   std::uint32_t prime_count = 0;
   std::uint32_t last_prime = 0;
   std::vector<std::string> notices;
@@ -80,20 +81,21 @@ Loaded load(const std::string& text, const std::string& count_text, zorvek::Line
   write(zorvek::kCountFile, reinterpret_cast<const std::uint8_t*>(count_text.data()),
         count_text.size());
   Loaded loaded;
-  std::ostringstream console;
   {
     zorvek::ListFiles files;
     zorvek::Status status = zorvek::open_list_files(files);
     zorvek::PrimeList list;
-    bool repaired = false;
+    zorvek::Repairs repairs;
     loaded.created = files.created;
-    if (status.ok())
-      status = zorvek::load_list(files, console, list, loaded.notices, repaired, in_parallel);
+    const zorvek::ImportListener count_marks = [&loaded](zorvek::ImportEvent event) {
+      if (event == zorvek::ImportEvent::kMark) ++loaded.marks;
+    };
+    if (status.ok()) status = zorvek::load_list(files, count_marks, list, repairs, in_parallel);
     loaded.error = status.ok() ? "" : status.message() + "/" + std::to_string(int(status.code()));
+    if (status.ok()) loaded.notices = zorvek::repair_notices(repairs, list);
     loaded.prime_count = list.prime_count;
     loaded.last_prime = list.last_prime;
   }
-  loaded.console = console.str();
   loaded.primes_after = read(zorvek::kPrimesFile);
   loaded.count_after = read(zorvek::kCountFile);
   return loaded;

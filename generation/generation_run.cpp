@@ -1,7 +1,6 @@
 #include "generation/generation_run.h"
 
 #include <algorithm>
-#include <new>
 
 #include "generation/prime_search.h"
 
@@ -12,27 +11,19 @@ RunResult extend_primes(PrimeList& list, std::uint32_t target_count, ListFiles& 
   if (watch != nullptr) watch->publish(list.prime_count, list.last_prime);
   Status write_status;
   bool interrupted = false;
-  SearchEnd end;
-  try {
-    end = search_primes(
-        list, std::min(list.capacity, target_count),
-        [&](std::uint32_t prime) {
-          if (watch != nullptr && watch->stop_requested()) {
-            interrupted = true;
-            return false;
-          }
-          write_status = append_prime(files, prime);
-          if (!write_status.ok()) return false;
-          if (watch != nullptr) watch->publish(list.prime_count + 1, prime);
-          return true;
-        },
-        pipeline, /*decide_ahead=*/true);
-  } catch (const std::bad_alloc&) {
-    end = SearchEnd::kOutOfMemory;
-  }
-  if (end == SearchEnd::kOutOfMemory) {
-    return {RunEnd::kFailed, Status(Code::kOutOfMemory)};
-  }
+  const SearchEnd end = search_primes(
+      list, std::min(list.capacity, target_count),
+      [&](std::uint32_t prime) {
+        if (watch != nullptr && watch->stop_requested()) {
+          interrupted = true;
+          return false;
+        }
+        write_status = append_prime(files, prime);
+        if (!write_status.ok()) return false;
+        if (watch != nullptr) watch->publish(list.prime_count + 1, prime);
+        return true;
+      },
+      pipeline, /*decide_ahead=*/true);
   if (interrupted) return {RunEnd::kInterrupted, {}};
   if (end == SearchEnd::kStopped) return {RunEnd::kFailed, write_status};
   if (list.prime_count >= target_count) return {RunEnd::kTargetReached, {}};

@@ -16,7 +16,7 @@ enum class RunEnd {
   kTargetReached,
   kCapacityReached,
   kRangeExhausted,  // every prime below 2^32 is in the list
-  kFailed,          // status says why (a write failed, memory ran out); the count matches the file
+  kFailed,          // status says why (a write failed); the count matches the file
   kInterrupted,     // a stop was requested: the count matches the file
 };
 
@@ -55,8 +55,8 @@ struct RunResult {
 // or the 32-bit range is used up (tested before each candidate, so a target
 // not above the count writes nothing), appending each prime found to the
 // primes file of files before it is counted: when the run fails (a write
-// fails, or memory runs out) the file holds exactly the primes counted, and
-// running out of memory allocates nothing more on the way out. With an empty
+// fails) the file holds exactly the primes counted, and when memory runs
+// out (std::bad_alloc is thrown) likewise. With an empty
 // list it does nothing. With a watch, the run publishes its progress there
 // from its start on, and before each prime it writes it looks for a stop.
 // The blocks are decided by pipeline (not yet started) when one is given,

@@ -20,7 +20,6 @@ enum class SearchEnd {
   kLimitReached,    // the list's count reached the limit
   kRangeExhausted,  // 4294967295 was the last candidate
   kStopped,         // the caller declined a prime
-  kOutOfMemory,     // deciding the blocks ran out of memory
 };
 
 // Tries every integer after the list's last prime in ascending order and
@@ -36,7 +35,7 @@ enum class SearchEnd {
 // have been started; without one the search makes its own when the blocks
 // begin, with decide_ahead for it. With a second thread deciding the blocks
 // while this one takes their primes, the primes, their order and the calls
-// of accept are the same.
+// of accept are the same. Throws std::bad_alloc when memory runs out.
 template <typename Accept>
 SearchEnd search_primes(PrimeList& list, std::uint32_t limit, Accept&& accept,
                         BlockPipeline* pipeline, bool decide_ahead = false) {
@@ -66,7 +65,7 @@ SearchEnd search_primes(PrimeList& list, std::uint32_t limit, Accept&& accept,
   pipeline->start(candidate);
   Chunk block;
   for (bool more = true; more;) {
-    if (!pipeline->next_block(block, more).ok()) return SearchEnd::kOutOfMemory;
+    pipeline->next_block(block, more);
     for (std::uint32_t prime : block) {
       if (!accept(prime)) return SearchEnd::kStopped;
       take(prime);

@@ -71,7 +71,7 @@ enum class Operation : std::uint8_t {
 // user) on it, so that only the program flow needs to print it. An ok Status
 // holds nothing but its code: it costs next to nothing on the paths taken
 // once per prime.
-class Status {
+class [[nodiscard]] Status {
  public:
   Status() = default;
   Status(const Status& other) : code_(other.code_) {

@@ -56,12 +56,13 @@ Worker::Worker() : thread_(std::make_unique<Thread>()) {
 }
 
 Worker::~Worker() {
-  join();
+  stop();
   ::munmap(thread_->mapping, thread_->mapping_bytes);
 }
 
 bool Worker::start(std::function<void()> work) {
   join();
+  if (stop_asked()) return false;
   thread_->work = std::move(work);
   thread_->failed = false;
   pthread_attr_t attributes;

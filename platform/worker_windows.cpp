@@ -35,10 +35,11 @@ unsigned __stdcall run_work(void* argument) {
 
 Worker::Worker() : thread_(std::make_unique<Thread>()) {}
 
-Worker::~Worker() { join(); }
+Worker::~Worker() { stop(); }
 
 bool Worker::start(std::function<void()> work) {
   join();
+  if (stop_asked()) return false;
   thread_->work = std::move(work);
   thread_->failed = false;
   // _beginthreadex, not CreateThread: the C runtime sets up the thread for itself.

@@ -31,6 +31,6 @@ void BlockPipeline::start(std::uint64_t first_candidate) {
   blocks_.start();
 }
 
-Status BlockPipeline::next_block(Chunk& block, bool& more) { return blocks_.take(block, more); }
+void BlockPipeline::next_block(Chunk& block, bool& more) { blocks_.take(block, more); }
 
 }  // namespace zorvek

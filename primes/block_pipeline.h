@@ -25,9 +25,9 @@ class BlockPipeline {
   void start(std::uint64_t first_candidate);
 
   // The primes of the next block into block; more is false once the 32-bit
-  // range is used up. Fails with kOutOfMemory when a block decided on this
-  // thread ran out of memory.
-  Status next_block(Chunk& block, bool& more);
+  // range is used up. Throws std::bad_alloc when a block decided on this
+  // thread runs out of memory.
+  void next_block(Chunk& block, bool& more);
 
  private:
   Kernel kernel_;

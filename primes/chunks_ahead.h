@@ -1,15 +1,13 @@
 #pragma once
 
-#include <condition_variable>
 #include <cstddef>
 #include <cstdint>
 #include <functional>
 #include <memory>
-#include <mutex>
 #include <utility>
 #include <vector>
 
-#include "platform/status.h"
+#include "platform/thread_annotations.h"
 #include "platform/worker.h"
 
 namespace zorvek {
@@ -65,51 +63,46 @@ class ChunksAhead {
   // kBursts, it ends then, and a new one starts when half are taken.
   enum class Pace { kSteady, kBursts };
 
-  // Takes the storage of depth + 2 chunks of chunk_capacity values each
-  // and, when in_parallel is set, a worker's stack; throws std::bad_alloc
+  // Takes the storage of depth + 2 chunks of chunk_capacity values each and
+  // a worker's stack (used when in_parallel is set); throws std::bad_alloc
   // when there is not enough memory. Nothing is made before start.
   ChunksAhead(Make make, std::size_t depth, std::size_t chunk_capacity, Pace pace,
               bool in_parallel);
   ChunksAhead(const ChunksAhead&) = delete;
   ChunksAhead& operator=(const ChunksAhead&) = delete;
-  ~ChunksAhead() { stop(); }
+  ~ChunksAhead() { stop(); }  // before the chunks it makes into go
 
   // Starts making chunks ahead, on the thread when there is one.
-  void start();
+  void start() EXCLUDES(worker_.mutex());
 
   // Takes the next chunk into chunk (whose storage goes back for reuse);
-  // sets more to false, with chunk empty, when none follows. Fails with
-  // kOutOfMemory when a chunk made here, on the taker's thread, ran out.
-  Status take(Chunk& chunk, bool& more);
+  // sets more to false, with chunk empty, when none follows. Throws
+  // std::bad_alloc when a chunk made here, on the taker's thread, runs out.
+  void take(Chunk& chunk, bool& more) EXCLUDES(worker_.mutex());
 
   // No more chunks are wanted: the maker stops and is waited for.
-  void stop();
+  void stop() { worker_.stop(); }
 
  private:
   // Starts a burst on the worker, the last one having ended; false, with
   // making on threads given up, when no thread can be had.
-  bool launch();
-  void make_ahead();
-  // A chunk of the pool, to make into (mutex_ held).
-  Chunk spare_chunk();
+  bool launch() EXCLUDES(worker_.mutex());
+  void make_ahead() EXCLUDES(worker_.mutex());
+  // A chunk of the pool, to make into.
+  Chunk spare_chunk() REQUIRES(worker_.mutex());
 
   const Make make_;
   const std::size_t depth_;
   const Pace pace_;
-  std::unique_ptr<Worker> worker_;  // none: every chunk is made when it is taken
-  // A plain condition variable and a flag of its own for stopping: waiting
-  // on a stop_token registers a stop_callback, whose removal can wait
-  // forever on a semaphore in libstdc++ 12 on Windows.
-  std::mutex mutex_;
-  std::condition_variable changed_;
-  bool stopping_ = false;        // guarded by mutex_
-  std::vector<Chunk> ready_;     // guarded by mutex_: a ring of depth_ chunks made
-  std::size_t ready_first_ = 0;  // guarded by mutex_
-  std::size_t ready_count_ = 0;  // guarded by mutex_
-  std::vector<Chunk> spare_;     // guarded by mutex_: storage to make into
-  bool finished_ = false;        // guarded by mutex_: the last chunk is made
-  bool making_ = false;          // guarded by mutex_: the worker is at work
-  bool threaded_ = false;        // guarded by mutex_: chunks are made on the worker
+  // Its lock guards what the maker and the taker share; its stop is theirs.
+  Worker worker_;
+  std::vector<Chunk> ready_ GUARDED_BY(worker_.mutex());  // a ring of depth_ chunks made
+  std::size_t ready_first_ GUARDED_BY(worker_.mutex()) = 0;
+  std::size_t ready_count_ GUARDED_BY(worker_.mutex()) = 0;
+  std::vector<Chunk> spare_ GUARDED_BY(worker_.mutex());  // storage to make into
+  bool finished_ GUARDED_BY(worker_.mutex()) = false;     // the last chunk is made
+  bool making_ GUARDED_BY(worker_.mutex()) = false;       // the worker is at work
+  bool threaded_ GUARDED_BY(worker_.mutex()) = false;     // chunks are made on the worker
 };
 
 }  // namespace zorvek

@@ -27,30 +27,21 @@ void PrimeSource::start() {
   chunks_.start();
 }
 
-Status PrimeSource::fill(bool& any) {
+bool PrimeSource::fill() {
   while (at_ == chunk_.size() && !exhausted_) {
     bool more = false;
-    if (Status status = chunks_.take(chunk_, more); !status.ok()) return status;
+    chunks_.take(chunk_, more);
     at_ = 0;
     exhausted_ = !more;
   }
-  any = at_ < chunk_.size();
-  return {};
+  return at_ < chunk_.size();
 }
 
-Status PrimeSource::next(std::uint32_t& prime) {
-  bool any = false;
-  if (Status status = fill(any); !status.ok()) return status;
-  prime = any ? chunk_[at_++] : 0;
-  return {};
-}
+std::uint32_t PrimeSource::next() { return fill() ? chunk_[at_++] : 0; }
 
-Status PrimeSource::match(const std::uint32_t* values, std::size_t count, std::size_t& matched) {
-  matched = 0;
-  while (matched < count) {
-    bool any = false;
-    if (Status status = fill(any); !status.ok()) return status;
-    if (!any) return {};
+std::size_t PrimeSource::match(const std::uint32_t* values, std::size_t count) {
+  std::size_t matched = 0;
+  while (matched < count && fill()) {
     const std::size_t length = std::min(count - matched, chunk_.size() - at_);
     const std::uint32_t* primes = chunk_.data() + at_;
     const std::uint32_t* from = values + matched;
@@ -62,11 +53,10 @@ Status PrimeSource::match(const std::uint32_t* values, std::size_t count, std::s
     }
     const std::size_t same =
         static_cast<std::size_t>(std::mismatch(from, from + length, primes).first - from);
-    matched += same;
     at_ += same;
-    return {};
+    return matched + same;
   }
-  return {};
+  return matched;
 }
 
 }  // namespace zorvek

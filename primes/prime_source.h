@@ -21,6 +21,7 @@ inline constexpr std::size_t kFirstChunk = 64;
 inline constexpr std::size_t kLargestChunk = 1 << 16;
 inline constexpr std::size_t kChunksAhead = 8;
 
+// Running out of memory where a chunk is made on this thread throws std::bad_alloc.
 class PrimeSource {
  public:
   // Takes all the memory the primes will need (the sieve at its largest,
@@ -34,19 +35,19 @@ class PrimeSource {
   void start();
 
   // The next prime, or 0 when none is left below 2^32.
-  Status next(std::uint32_t& prime);
+  std::uint32_t next();
 
   // Compares values[0, count) with the next primes and moves past those that
   // agree: matched is count when all do, else the index of the first that
   // does not (whose prime is then the next one).
-  Status match(const std::uint32_t* values, std::size_t count, std::size_t& matched);
+  std::size_t match(const std::uint32_t* values, std::size_t count);
 
   // No more primes are wanted.
   void stop() { chunks_.stop(); }
 
  private:
   // Primes at hand in chunk_; false with none left below 2^32.
-  Status fill(bool& any);
+  bool fill();
 
   PrimeStream stream_;  // used by the maker alone
   std::size_t chunk_size_ = kFirstChunk;

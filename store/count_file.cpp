@@ -63,7 +63,7 @@ Status parse_count_file(CountFile& count) {
   std::size_t found = 0;
   Entry entry;
   for (bool more = true; more;) {
-    next_entry(scanner, entry, more);
+    if (Status status = next_entry(scanner, entry, more); !status.ok()) return status;
     if (!more) break;
     if (found == 2) {
       return count_file_error(expected + ", gefunden wurde mehr: " + quote_token(entry.text));

@@ -1,7 +1,6 @@
 #include "store/list_files.h"
 
 #include <charconv>
-#include <new>
 
 #include "store/file_edges.h"
 #include "store/file_names.h"
@@ -18,16 +17,6 @@ constexpr const char* kUnchanged = "; primzahlen.dat und config.dat bleiben unve
 constexpr std::size_t kLargestCountFile = 64 * 1024;
 
 Status refused(std::string message) { return Status::failure(Code::kRefused, std::move(message)); }
-
-// Runs work, turning a lack of memory into a failure like any other.
-template <typename Work>
-Status guarded(Work&& work) {
-  try {
-    return work();
-  } catch (const std::bad_alloc&) {
-    return Status(Code::kOutOfMemory);
-  }
-}
 
 // What opening the data file name failed with, told for the user.
 Status open_failure(const Status& status, const char* name) {
@@ -295,75 +284,68 @@ Status open_and_check(ListFiles& files) {
 }  // namespace
 
 Status open_list_files(ListFiles& files) {
-  return guarded([&]() -> Status {
-    if (Status status = open_and_check(files); !status.ok()) return status;
-    // A first run made the primes file only now.
-    if (Status status = identity_of(files.primes, files.primes_identity); !status.ok()) {
-      return status.told(failure_text(status));
-    }
-    remove_stale_scratch_files(files.count_path, {files.primes_identity, files.count_identity},
-                               files.removed_scratch_files);
-    return {};
-  });
+  if (Status status = open_and_check(files); !status.ok()) return status;
+  // A first run made the primes file only now.
+  if (Status status = identity_of(files.primes, files.primes_identity); !status.ok()) {
+    return status.told(failure_text(status));
+  }
+  remove_stale_scratch_files(files.count_path, {files.primes_identity, files.count_identity},
+                             files.removed_scratch_files);
+  return {};
 }
 
 Status cut_primes_file(ListFiles& files, std::uint64_t size) {
-  return guarded([&]() -> Status {
-    if (Status status = cut(files.primes, size); !status.ok()) {
-      return status.told(failure_text(status) + kUnchanged);
-    }
-    files.primes_size = size;
-    files.data_end = std::min(files.data_end, size);
-    return note_pending_line_end(files);
-  });
+  if (Status status = cut(files.primes, size); !status.ok()) {
+    return status.told(failure_text(status) + kUnchanged);
+  }
+  files.primes_size = size;
+  files.data_end = std::min(files.data_end, size);
+  return note_pending_line_end(files);
 }
 
 Status append_prime(ListFiles& files, std::uint32_t prime) {
-  return guarded([&]() -> Status {
-    char line[32];
-    char* end = std::copy(files.pending_line_end.begin(), files.pending_line_end.end(), line);
-    end = std::to_chars(end, line + sizeof line, prime).ptr;
-    end = std::copy(kLineEnd.begin(), kLineEnd.end(), end);
-    const std::string_view text(line, static_cast<std::size_t>(end - line));
-    if (Status status = append(files.primes, text, files.primes_size); !status.ok()) {
-      // A part of the line may have reached the file: back to the last whole line.
-      cut(files.primes, files.primes_size);
-      return status.told(failure_text(status));
-    }
-    files.primes_size += text.size();
-    files.pending_line_end = {};
-    return {};
-  });
+  char line[32];
+  char* end = std::copy(files.pending_line_end.begin(), files.pending_line_end.end(), line);
+  end = std::to_chars(end, line + sizeof line, prime).ptr;
+  end = std::copy(kLineEnd.begin(), kLineEnd.end(), end);
+  const std::string_view text(line, static_cast<std::size_t>(end - line));
+  if (Status status = append(files.primes, text, files.primes_size); !status.ok()) {
+    // A part of the line may have reached the file: back to the last whole
+    // line. Should the cut fail too, the part stays as the torn last line an
+    // ended run leaves, which the next run cuts off; the write's failure is
+    // the one to tell.
+    static_cast<void>(cut(files.primes, files.primes_size));
+    return status.told(failure_text(status));
+  }
+  files.primes_size += text.size();
+  files.pending_line_end = {};
+  return {};
 }
 
 Status save_count_file(ListFiles& files, std::uint32_t prime_count, std::uint32_t capacity) {
-  return guarded([&]() -> Status {
-    std::string text = count_file_text(prime_count, capacity);
-    // The same bytes need no write, and no wait for the disk.
-    if (!files.count.missing && files.count.bytes == text) return {};
-    // The count must never name primes that a power cut could still take
-    // from the primes file: they reach the disk first.
-    if (files.primes.is_open()) {
-      if (Status status = flush_to_disk(files.primes); !status.ok()) {
-        return status.told(failure_text(status));
-      }
-    }
-    if (Status status = replace_file(files.count_path, text); !status.ok()) {
+  std::string text = count_file_text(prime_count, capacity);
+  // The same bytes need no write, and no wait for the disk.
+  if (!files.count.missing && files.count.bytes == text) return {};
+  // The count must never name primes that a power cut could still take
+  // from the primes file: they reach the disk first.
+  if (files.primes.is_open()) {
+    if (Status status = flush_to_disk(files.primes); !status.ok()) {
       return status.told(failure_text(status));
     }
-    files.count.missing = false;
-    files.count.bytes = std::move(text);
-    return {};
-  });
+  }
+  if (Status status = replace_file(files.count_path, text); !status.ok()) {
+    return status.told(failure_text(status));
+  }
+  files.count.missing = false;
+  files.count.bytes = std::move(text);
+  return {};
 }
 
 Status close_list_files(ListFiles& files) {
-  return guarded([&]() -> Status {
-    if (Status status = close_file(files.primes); !status.ok()) {
-      return status.told(failure_text(status));
-    }
-    return {};
-  });
+  if (Status status = close_file(files.primes); !status.ok()) {
+    return status.told(failure_text(status));
+  }
+  return {};
 }
 
 }  // namespace zorvek

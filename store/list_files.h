@@ -63,7 +63,8 @@ Status cut_primes_file(ListFiles& files, std::uint64_t size);
 // Appends prime and a line end (kLineEnd) to the primes file with one write,
 // after the line end the last line still needs, so each prime is in the file
 // the moment it is known. When the write fails, the file is cut back to its
-// last whole line.
+// last whole line; should that cut fail too, the part written stays as a
+// torn last line, which the next run cuts off.
 Status append_prime(ListFiles& files, std::uint32_t prime);
 
 // Writes the count file as count_file_text gives it, through replace_file

@@ -70,8 +70,7 @@ Status match_entries(Matcher& m, std::uint32_t wanted, bool torn_ok, Stop& stop)
     std::uint32_t last_taken = m.previous;
     const std::size_t taken = take_plain_lines(m.scanner, m.bulk.data(), room, last_taken);
     if (taken > 0) {
-      std::size_t same = 0;
-      if (Status status = m.primes.match(m.bulk.data(), taken, same); !status.ok()) return status;
+      const std::size_t same = m.primes.match(m.bulk.data(), taken);
       if (same == taken) {
         keep(m, m.bulk.data(), taken);
         continue;
@@ -91,9 +90,8 @@ Status match_entries(Matcher& m, std::uint32_t wanted, bool torn_ok, Stop& stop)
       return {};
     }
     std::uint32_t value = 0;
-    std::uint32_t expected = 0;
     const bool number = parse_u32(entry.text, value) == NumberCheck::kValid;
-    if (Status status = m.primes.next(expected); !status.ok()) return status;
+    const std::uint32_t expected = m.primes.next();
     if (number && expected != 0 && value == expected && (entry.complete || torn_ok)) {
       keep(m, &value, 1);
       continue;
@@ -144,8 +142,9 @@ Status primes_file_error(std::uint64_t line, const std::string& problem) {
 }
 
 // Reads the counted list, with its progress marks.
-Status read_counted_list(Matcher& m, std::uint32_t listed, std::ostream& console, Stop& stop) {
-  console << "Importiere Primzahlen:" << std::flush;
+Status read_counted_list(Matcher& m, std::uint32_t listed, const ImportListener& listener,
+                         Stop& stop) {
+  listener(ImportEvent::kStarted);
   ImportProgress progress = start_progress(listed);
   stop = Stop::kReached;
   while (m.matched < listed && stop == Stop::kReached) {
@@ -155,9 +154,11 @@ Status read_counted_list(Matcher& m, std::uint32_t listed, std::ostream& console
     if (Status status = match_entries(m, up_to - m.matched, true, stop); !status.ok()) {
       return status;
     }
-    if (m.matched > 0 && take_progress_mark(progress, m.matched - 1)) console << '.' << std::flush;
+    if (m.matched > 0 && take_progress_mark(progress, m.matched - 1)) {
+      listener(ImportEvent::kMark);
+    }
   }
-  console << std::endl;
+  listener(ImportEvent::kEnded);
   if (stop == Stop::kMismatch && m.mismatch.complete) {
     return primes_file_error(m.mismatch.line, describe_fault(m.mismatch, m.matched, m.previous));
   }
@@ -193,8 +194,8 @@ struct Found {
 
 // Reads the counted list, the next primes after it up to the limit, and
 // those beyond it; judges what follows them.
-Status read_entries(ListFiles& files, std::ostream& console, PrimeList& list, bool in_parallel,
-                    Found& found) {
+Status read_entries(ListFiles& files, const ImportListener& listener, PrimeList& list,
+                    bool in_parallel, Found& found) {
   const CountFile& count = files.count;
   const std::uint32_t listed = count.missing ? 0 : count.prime_count;
   // Without a count file, every valid prime in the file is taken, up to all there are.
@@ -213,7 +214,7 @@ Status read_entries(ListFiles& files, std::ostream& console, PrimeList& list, bo
   m.primes.start();
 
   Stop stop = Stop::kReached;
-  if (Status status = read_counted_list(m, listed, console, stop); !status.ok()) return status;
+  if (Status status = read_counted_list(m, listed, listener, stop); !status.ok()) return status;
   found.counted = m.matched;
   // Adopted: the next primes after the counted ones, up to the capacity.
   if (stop == Stop::kReached && m.matched < limit) {
@@ -235,77 +236,46 @@ Status read_entries(ListFiles& files, std::ostream& console, PrimeList& list, bo
   return {};
 }
 
-// Makes the repairs reading found needed and tells each in notices once it is made.
-Status repair(ListFiles& files, const PrimeList& list, const Found& found,
-              std::vector<std::string>& notices, bool& repaired) {
-  const CountFile before = files.count;
-  const std::uint32_t listed = before.missing ? 0 : before.prime_count;
-  const std::uint64_t cut_bytes = files.data_end - found.keep_size;  // a line cut short, zeros
-  const std::uint64_t ctrl_z_bytes = files.primes_size - files.data_end;
-  if (cut_bytes + ctrl_z_bytes > 0) {
-    if (Status status = cut_primes_file(files, found.keep_size); !status.ok()) return status;
-    repaired = true;
-  }
-  if (ctrl_z_bytes > 0) {
-    notices.push_back(std::string("Strg-Z (0x1A) am Ende von ") + kPrimesFile + " entfernt");
-  }
-  if (before.missing || found.prime_count != listed || before.encoding != nullptr ||
-      before.ended_in_ctrl_z) {
-    if (Status status = save_count_file(files, found.prime_count, list.capacity); !status.ok()) {
-      return status;
-    }
-    repaired = true;
-    if (before.encoding != nullptr) {
-      notices.push_back(std::string(kCountFile) + " war in " + before.encoding +
-                        " gespeichert und wurde als einfacher Text neu geschrieben");
-    } else if (before.ended_in_ctrl_z) {
-      notices.push_back(std::string("Strg-Z (0x1A) am Ende von ") + kCountFile + " entfernt");
-    }
-  }
-  const std::string cut_text = cut_bytes == 0
-                                   ? std::string()
-                                   : "; " + std::to_string(cut_bytes) + " Bytes am Ende von " +
-                                         kPrimesFile + " abgeschnitten";
-  const std::string counted = std::to_string(found.prime_count);
-  if (before.missing) {
-    notices.push_back(std::string(kCountFile) + " fehlte und wurde aus " + kPrimesFile +
-                      " neu aufgebaut: " + counted + " Primzahlen, Kapazitaet " +
-                      std::to_string(list.capacity) + cut_text);
-  } else if (found.counted < listed) {
-    notices.push_back(std::string(kCountFile) + " nannte " + std::to_string(listed) +
-                      " Primzahlen, " + kPrimesFile + " enthaelt nur " + counted +
-                      "; es geht mit " + counted + " weiter" + cut_text);
-  } else if (found.prime_count > found.counted) {
-    notices.push_back(std::to_string(found.prime_count - found.counted) +
-                      " Primzahlen eines abgebrochenen Laufs aus " + kPrimesFile + " uebernommen" +
-                      cut_text);
-  } else if (cut_bytes > 0) {
-    // Only the start of a line, or stray bytes, and no prime to adopt.
-    notices.push_back(std::to_string(cut_bytes) + " Bytes am Ende von " + kPrimesFile +
-                      " abgeschnitten, die keine ganze Zeile waren");
-  }
-  if (found.beyond > 0) {
-    notices.push_back(std::to_string(found.beyond) + " weitere Primzahlen in " + kPrimesFile +
-                      " liegen ueber der Kapazitaet " + std::to_string(list.capacity) +
-                      " und bleiben ungezaehlt; fuer mehr die Kapazitaet (zweite Zahl in " +
-                      kCountFile + ") erhoehen");
-  }
-  return {};
+// What reading found calls for.
+Repairs decide_repairs(const ListFiles& files, const Found& found) {
+  const CountFile& count = files.count;
+  const std::uint32_t listed = count.missing ? 0 : count.prime_count;
+  Repairs repairs;
+  repairs.cut_bytes = files.data_end - found.keep_size;  // a line cut short, zeros
+  repairs.primes_ctrl_z = files.primes_size > files.data_end;
+  repairs.beyond = found.beyond;
+  repairs.count_rebuilt = count.missing;
+  if (!count.missing && found.counted < listed) repairs.count_named = listed;
+  if (!count.missing && found.counted == listed) repairs.adopted = found.prime_count - listed;
+  repairs.count_encoding = count.encoding;
+  repairs.count_ctrl_z = count.ended_in_ctrl_z && count.encoding == nullptr;
+  repairs.count_written = count.missing || found.prime_count != listed ||
+                          count.encoding != nullptr || count.ended_in_ctrl_z;
+  return repairs;
 }
 
-Status read_list(ListFiles& files, std::ostream& console, PrimeList& list,
-                 std::vector<std::string>& notices, bool& repaired, bool in_parallel) {
-  Found found;
-  if (Status status = read_entries(files, console, list, in_parallel, found); !status.ok()) {
-    return status;
+// Makes the repairs: the primes file cut back, then the count file written.
+// done holds those made.
+Status make_repairs(ListFiles& files, const Repairs& planned, const PrimeList& list,
+                    Repairs& done) {
+  done = Repairs{};
+  done.adopted = planned.adopted;
+  done.beyond = planned.beyond;
+  if (planned.cut_bytes > 0 || planned.primes_ctrl_z) {
+    if (Status status = cut_primes_file(files, files.data_end - planned.cut_bytes);
+        !status.ok()) {
+      return status;
+    }
+    done.cut_bytes = planned.cut_bytes;
+    done.primes_ctrl_z = planned.primes_ctrl_z;
   }
-  if (found.prime_count == 0) {
-    return primes_file_error(1, "keine Primzahl darin, die Liste muss mit der Zeile 2 beginnen");
+  if (planned.count_written) {
+    if (Status status = save_count_file(files, list.prime_count, list.capacity); !status.ok()) {
+      return status;
+    }
+    done = planned;
   }
-  list.prime_count = found.prime_count;
-  list.capacity =
-      files.count.missing ? std::max(kDefaultCapacity, found.prime_count) : files.count.capacity;
-  return repair(files, list, found, notices, repaired);
+  return {};
 }
 
 }  // namespace
@@ -315,14 +285,20 @@ ImportProgress start_progress(std::uint32_t prime_count) {
   return ImportProgress{step, step};
 }
 
-Status load_list(ListFiles& files, std::ostream& console, PrimeList& list,
-                 std::vector<std::string>& notices, bool& repaired, bool in_parallel) {
-  repaired = false;
-  try {
-    return read_list(files, console, list, notices, repaired, in_parallel);
-  } catch (const std::bad_alloc&) {
-    return Status(Code::kOutOfMemory);
+Status load_list(ListFiles& files, const ImportListener& listener, PrimeList& list,
+                 Repairs& repairs, bool in_parallel) {
+  repairs = Repairs{};
+  Found found;
+  if (Status status = read_entries(files, listener, list, in_parallel, found); !status.ok()) {
+    return status;
   }
+  if (found.prime_count == 0) {
+    return primes_file_error(1, "keine Primzahl darin, die Liste muss mit der Zeile 2 beginnen");
+  }
+  list.prime_count = found.prime_count;
+  list.capacity =
+      files.count.missing ? std::max(kDefaultCapacity, found.prime_count) : files.count.capacity;
+  return make_repairs(files, decide_repairs(files, found), list, repairs);
 }
 
 }  // namespace zorvek

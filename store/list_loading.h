@@ -1,7 +1,7 @@
 #pragma once
 
 #include <cstdint>
-#include <ostream>
+#include <functional>
 #include <string>
 #include <vector>
 
@@ -28,26 +28,48 @@ inline bool take_progress_mark(ImportProgress& progress, std::uint32_t index) {
   return true;
 }
 
-// Loads the list of the opened files into list, writing "Importiere
-// Primzahlen:", the progress marks and a line end to console, and proves it
-// as it reads: every counted entry must be the prime at its place, from 2
-// on; a sieve makes the primes, on a second thread when in_parallel is set
-// (and one can be had), while this one reads.
+// What loading tells as it goes: the import began (before the first entry
+// is read), a progress mark is due, the counted list has been read.
+enum class ImportEvent { kStarted, kMark, kEnded };
+using ImportListener = std::function<void(ImportEvent event)>;
+
+// The repairs loading made, each only what an ended run (or a Windows tool)
+// can leave; all zero or false when none was needed.
+struct Repairs {
+  std::uint64_t cut_bytes = 0;    // cut from the primes file's end: a torn line, zero bytes
+  bool primes_ctrl_z = false;     // Ctrl-Z (0x1A) removed from the primes file's end
+  std::uint32_t adopted = 0;      // the next primes after the counted ones, taken in
+  std::uint32_t beyond = 0;       // next primes past the capacity: kept in the file, not counted
+  bool count_rebuilt = false;     // the count file was missing and was made from the list
+  std::uint32_t count_named = 0;  // as the count file named more primes than the list has: it
+                                  // named this many (0: it did not)
+  const char* count_encoding = nullptr;  // it was in this encoding, and written anew as text
+  bool count_ctrl_z = false;             // Ctrl-Z removed from its end
+  bool count_written = false;            // the count file was written
+
+  // Whether a file was changed.
+  bool any() const { return cut_bytes > 0 || primes_ctrl_z || count_written; }
+};
+
+// Loads the list of the opened files into list and proves it as it reads:
+// every counted entry must be the prime at its place, from 2 on; a sieve
+// makes the primes, on a second thread when in_parallel is set (and one can
+// be had), while this one reads. listener hears of the import's start, each
+// progress mark (start_progress) and its end.
 //
-// Then it takes what only an ended run can have left and repairs it, each
-// repair made before it is told in one line of notices (without "Hinweis: "
-// and the full stop): entries after the counted ones that are the next
+// Then it takes what only an ended run can have left and repairs it, and
+// says so in repairs: entries after the counted ones that are the next
 // primes are adopted up to the capacity (those beyond it are counted and
 // kept); a count above the entries there goes on with those; a missing count
 // file is rebuilt from the file; the start of a line cut short and zero
 // bytes after the last whole line, and Ctrl-Z at the end, are cut off; a
-// count file saved as UTF-16 or ending in Ctrl-Z is written anew. repaired
-// is set when a file was changed.
+// count file saved as UTF-16 or ending in Ctrl-Z is written anew.
 //
 // Fails, naming the line and the problem, with no file changed, when the
 // list is not the first primes in order, when what follows it is anything
-// else, or when it holds no prime at all; and when a repair fails.
-Status load_list(ListFiles& files, std::ostream& console, PrimeList& list,
-                 std::vector<std::string>& notices, bool& repaired, bool in_parallel = true);
+// else, or when it holds no prime at all; and when a repair fails (repairs
+// then holds those made). Throws std::bad_alloc when memory runs out.
+Status load_list(ListFiles& files, const ImportListener& listener, PrimeList& list,
+                 Repairs& repairs, bool in_parallel = true);
 
 }  // namespace zorvek

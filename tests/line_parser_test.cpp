@@ -251,7 +251,7 @@ TEST_P(LineParserTest, ImportsListsOfEverySizeWithOrWithoutATail) {
         LoadedFiles loaded = load_data_files();
         const std::string where = std::to_string(n) + (with_tail ? " with tail" : "") + ", " +
                                   std::to_string(line_end.size());
-        EXPECT_EQ(loaded.console, "Importiere Primzahlen:" + std::string(marks_for(n), '.') + "\n")
+        EXPECT_EQ(loaded.marks, marks_for(n))
             << where;
         if (with_tail) {
           // The tail's first line that is not the next prime (after 2 comes 3).
@@ -297,7 +297,7 @@ TEST_P(LineParserTest, EveryLayoutOfWhiteSpaceImportsTheSame) {
     EXPECT_EQ(loaded.list.prime_count, expected.size()) << layout.name;
     EXPECT_EQ(loaded.list.last_prime, expected.back()) << layout.name;
     EXPECT_EQ(loaded.notices, std::vector<std::string>{}) << layout.name;
-    EXPECT_EQ(loaded.console, "Importiere Primzahlen:" + std::string(21, '.') + "\n");
+    EXPECT_EQ(loaded.marks, 21u);
   }
 }
 

@@ -54,21 +54,19 @@ TEST(OutOfMemory, AGenerationRunEndsWithTheFileInStepAtAnyAllocation) {
   for (long allowed = 0; !completed && allowed < 1000; ++allowed) {
     ScratchDirectory dir;
     PrimeList list = list_of(known, target);
-    RunResult run;
     {
       ListFiles files = new_primes_file();
-      {
+      bool ran_out = false;
+      try {
         FailingAllocations limit(allowed);
-        run = extend_primes(list, target, files);
+        RunResult run = extend_primes(list, target, files);
+        completed = true;
+        EXPECT_EQ(run.end, RunEnd::kTargetReached) << allowed;
+      } catch (const std::bad_alloc&) {
+        ran_out = true;
       }
+      failed += ran_out;
       ASSERT_TRUE(close_list_files(files).ok());
-    }
-    if (run.end == RunEnd::kFailed) {
-      ++failed;
-      EXPECT_TRUE(run.status.is_out_of_memory()) << allowed;
-    } else {
-      completed = true;
-      EXPECT_EQ(run.end, RunEnd::kTargetReached) << allowed;
     }
     // The file holds exactly the primes counted, whenever the run ended.
     const std::string all = primes_text(list.prime_count);
@@ -76,10 +74,10 @@ TEST(OutOfMemory, AGenerationRunEndsWithTheFileInStepAtAnyAllocation) {
         << allowed << ": " << list.prime_count;
   }
   EXPECT_TRUE(completed);
-  EXPECT_GT(failed, 10);  // the deciding thread, its blocks, the writing thread's
+  EXPECT_GT(failed, 10);  // the blocks' storage, the deciding room, the thread's stack
 }
 
-TEST(OutOfMemory, LoadingEndsWithOutOfMemoryAndNothingElseAtAnyAllocation) {
+TEST(OutOfMemory, LoadingEndsByRunningOutAndNothingElseAtAnyAllocation) {
   const std::uint32_t stored = 100000;
   int failed = 0;
   int completed = 0;
@@ -89,18 +87,19 @@ TEST(OutOfMemory, LoadingEndsWithOutOfMemoryAndNothingElseAtAnyAllocation) {
       write_file("primzahlen.dat", primes_text(stored) + "1299721\n");  // and one to adopt
       write_file("config.dat", std::to_string(stored) + "\n4000000");
       // Only the store's own calls under the limit: the test's bookkeeping needs memory too.
-      LoadedFiles loaded;
-      std::ostringstream console;
-      {
+      PrimeList list;
+      Repairs repairs;
+      Status status;
+      bool ran_out = false;
+      try {
         ListFiles files;
         FailingAllocations limit(allowed);
-        loaded.status = open_list_files(files);
-        if (loaded.status.ok()) {
-          loaded.status =
-              load_list(files, console, loaded.list, loaded.notices, loaded.repaired, in_parallel);
-        }
+        status = open_list_files(files);
+        if (status.ok()) status = load_list(files, [](ImportEvent) {}, list, repairs, in_parallel);
+      } catch (const std::bad_alloc&) {
+        ran_out = true;
       }
-      if (loaded.status.is_out_of_memory()) {
+      if (ran_out) {
         ++failed;
         // The count file is as it was, or names the primes adopted: never half written.
         const std::string count = read_file("config.dat");
@@ -110,9 +109,9 @@ TEST(OutOfMemory, LoadingEndsWithOutOfMemoryAndNothingElseAtAnyAllocation) {
         continue;
       }
       ++completed;
-      EXPECT_TRUE(loaded.status.ok()) << allowed << ": " << loaded.status.message();
-      EXPECT_EQ(loaded.list.prime_count, stored + 1);
-      EXPECT_EQ(loaded.list.last_prime, 1299721u);
+      EXPECT_TRUE(status.ok()) << allowed << ": " << status.message();
+      EXPECT_EQ(list.prime_count, stored + 1);
+      EXPECT_EQ(list.last_prime, 1299721u);
       EXPECT_EQ(read_file("config.dat"), native(std::to_string(stored + 1) + "\n4000000"));
     }
   }

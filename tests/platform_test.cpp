@@ -148,6 +148,15 @@ TEST(Worker, NotesAnEscapingExceptionJoinsOnEveryPathAndStartsAgainOnItsStack) {
     }));
   }
   EXPECT_TRUE(ended);
+  // A stop ends a work that waits for one, and no work starts after it.
+  Worker stopped;
+  ASSERT_TRUE(stopped.start([&stopped] {
+    MutexLock lock(stopped.mutex());
+    while (!stopped.stop_requested()) stopped.wait();
+  }));
+  stopped.stop();
+  EXPECT_FALSE(stopped.started());
+  EXPECT_FALSE(stopped.start([] {}));
 }
 
 // Counts from 0 in chunks of 100 up to 10000; with fail_on_thread set, the
@@ -181,7 +190,7 @@ TEST(ChunksAhead, HandsOutEveryChunkInOrderOnAThreadOrNotSteadilyOrInBursts) {
         Chunk chunk;
         std::uint32_t expected = 0;
         for (bool more = true; more;) {
-          ASSERT_TRUE(chunks.take(chunk, more).ok());
+          chunks.take(chunk, more);
           for (std::uint32_t value : chunk) ASSERT_EQ(value, expected++);
         }
         EXPECT_EQ(expected, 10000u);
@@ -191,7 +200,7 @@ TEST(ChunksAhead, HandsOutEveryChunkInOrderOnAThreadOrNotSteadilyOrInBursts) {
   }
 }
 
-TEST(ChunksAhead, RunningOutOfMemoryOnTheTakersThreadIsTold) {
+TEST(ChunksAhead, RunningOutOfMemoryOnTheTakersThreadReachesTheTaker) {
   int made = 0;
   ChunksAhead chunks(
       [&](Chunk& chunk) {
@@ -203,9 +212,34 @@ TEST(ChunksAhead, RunningOutOfMemoryOnTheTakersThreadIsTold) {
   chunks.start();
   Chunk chunk;
   bool more = false;
-  ASSERT_TRUE(chunks.take(chunk, more).ok());
-  ASSERT_TRUE(chunks.take(chunk, more).ok());
-  EXPECT_EQ(chunks.take(chunk, more).code(), Code::kOutOfMemory);
+  chunks.take(chunk, more);
+  chunks.take(chunk, more);
+  EXPECT_THROW(chunks.take(chunk, more), std::bad_alloc);
+}
+
+// Stopped early, steady or in bursts: the maker, waiting or at work, ends,
+// and nothing is made after the stop.
+TEST(ChunksAhead, AStopEndsTheMakerWhereverItIs) {
+  for (ChunksAhead::Pace pace : {ChunksAhead::Pace::kSteady, ChunksAhead::Pace::kBursts}) {
+    std::atomic<int> made{0};
+    ChunksAhead chunks(
+        [&](Chunk& chunk) {
+          chunk.assign(10, static_cast<std::uint32_t>(made++));
+          return true;  // endless
+        },
+        4, 10, pace, /*in_parallel=*/true);
+    chunks.start();
+    Chunk chunk;
+    bool more = false;
+    chunks.take(chunk, more);
+    EXPECT_TRUE(more);
+    EXPECT_EQ(chunk.front(), 0u);
+    chunks.stop();
+    const int after_stop = made;
+    std::this_thread::sleep_for(std::chrono::milliseconds(20));
+    EXPECT_EQ(made, after_stop);
+    EXPECT_LE(after_stop, 4 + 2);  // depth waiting, one taken, one being made
+  }
 }
 
 }  // namespace

@@ -299,7 +299,7 @@ TEST(LoadList, ReadsTheListAndRepairsOnlyWhatAnEndedRunLeaves) {
     LoadedFiles again = load_data_files(false);
     EXPECT_EQ(again.status.message(), loaded.status.message()) << c.name;
     EXPECT_EQ(again.list.prime_count, loaded.list.prime_count) << c.name;
-    EXPECT_FALSE(again.repaired) << c.name;
+    EXPECT_FALSE(again.repairs.any()) << c.name;
     EXPECT_EQ(read_file("primzahlen.dat"), c.primes_after) << c.name;
   }
 }

@@ -10,6 +10,7 @@
 #include <sstream>
 #include <stdexcept>
 
+#include "dialogue/notices.h"
 #include "store/list_loading.h"
 #include "tests/test_process.h"
 
@@ -139,12 +140,14 @@ LoadedFiles load_data_files(bool in_parallel) {
   LoadedFiles loaded;
   ListFiles files;
   loaded.status = open_list_files(files);
-  std::ostringstream console;
+  const ImportListener count_marks = [&loaded](ImportEvent event) {
+    if (event == ImportEvent::kMark) ++loaded.marks;
+    if (event == ImportEvent::kEnded) loaded.import_ended = true;
+  };
   if (loaded.status.ok()) {
-    loaded.status =
-        load_list(files, console, loaded.list, loaded.notices, loaded.repaired, in_parallel);
+    loaded.status = load_list(files, count_marks, loaded.list, loaded.repairs, in_parallel);
   }
-  loaded.console = console.str();
+  if (loaded.status.ok()) loaded.notices = repair_notices(loaded.repairs, loaded.list);
   return loaded;
 }
 

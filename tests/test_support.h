@@ -12,6 +12,7 @@
 #include "platform/files.h"
 #include "platform/status.h"
 #include "store/list_files.h"
+#include "store/list_loading.h"
 #include "store/prime_list.h"
 #include "tests/test_process.h"
 
@@ -62,10 +63,11 @@ std::string primes_text(std::size_t count);
 // them (open_list_files, then load_list), the files closed again.
 struct LoadedFiles {
   Status status;
-  std::string console;  // the import line
+  std::uint32_t marks = 0;  // progress marks of the import
+  bool import_ended = false;
   PrimeList list;
-  std::vector<std::string> notices;
-  bool repaired = false;
+  Repairs repairs;
+  std::vector<std::string> notices;  // as the program tells the repairs
 };
 LoadedFiles load_data_files(bool in_parallel = true);
 
