@@ -6,7 +6,7 @@
 #include <span>
 
 #include "generation/generation_run.h"
-#include "platform/worker.h"
+#include "threads/worker.h"
 
 namespace zorvek {
 

@@ -3,7 +3,7 @@
 #include <cstdint>
 #include <memory>
 
-#include "primes/chunks_ahead.h"
+#include "threads/chunks_ahead.h"
 
 namespace zorvek {
 

@@ -5,7 +5,7 @@
 
 #include "platform/status.h"
 #include "primes/block_kernel.h"
-#include "primes/chunks_ahead.h"
+#include "threads/chunks_ahead.h"
 
 namespace zorvek {
 

@@ -5,7 +5,7 @@
 #include <vector>
 
 #include "platform/status.h"
-#include "primes/chunks_ahead.h"
+#include "threads/chunks_ahead.h"
 #include "primes/prime_stream.h"
 
 namespace zorvek {

@@ -10,10 +10,10 @@
 #include <string>
 #include <thread>
 
-#include "primes/chunks_ahead.h"
+#include "threads/chunks_ahead.h"
 #include "platform/files.h"
 #include "platform/utf8.h"
-#include "platform/worker.h"
+#include "threads/worker.h"
 #include "tests/test_support.h"
 
 namespace zorvek::testing {

@@ -4,7 +4,7 @@
 #include <condition_variable>
 #include <mutex>
 
-#include "platform/thread_annotations.h"
+#include "threads/thread_annotations.h"
 
 namespace zorvek {
 

@@ -2,10 +2,10 @@
 
 #include <chrono>
 #include <functional>
-#include <memory>
 
-#include "platform/mutex.h"
-#include "platform/thread_annotations.h"
+#include "platform/system_thread.h"
+#include "threads/mutex.h"
+#include "threads/thread_annotations.h"
 
 namespace zorvek {
 
@@ -65,16 +65,19 @@ class Worker {
   // Wakes every wait, the work's and its users'.
   void notify_all() { changed_.notify_all(); }
 
-  struct Thread;  // the system's thread and the stack it runs on
-
  private:
+  // Runs the work on the thread, where an exception that leaves it ends.
+  static void run(void* worker);
+
   // Whether a stop was asked for.
   bool stop_asked() EXCLUDES(mutex_);
 
   Mutex mutex_;
   CondVar changed_{mutex_};
   bool stop_requested_ GUARDED_BY(mutex_) = false;
-  std::unique_ptr<Thread> thread_;
+  std::function<void()> work_;
+  bool failed_ = false;  // written by the work, read after the join
+  SystemThread thread_;
 };
 
 }  // namespace zorvek

@@ -1,4 +1,4 @@
-#include "primes/chunks_ahead.h"
+#include "threads/chunks_ahead.h"
 
 #include <exception>
 

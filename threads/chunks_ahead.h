@@ -7,8 +7,8 @@
 #include <utility>
 #include <vector>
 
-#include "platform/thread_annotations.h"
-#include "platform/worker.h"
+#include "threads/thread_annotations.h"
+#include "threads/worker.h"
 
 namespace zorvek {
 
