@@ -9,8 +9,8 @@
 namespace zorvek {
 
 // Says in one line why a run stopped short of the requested count: the
-// capacity was reached (or the array was full), the 32-bit range was used up,
-// or the run was stopped from outside (Ctrl-C), with the count it reached.
+// capacity was reached, the 32-bit range was used up, or the run was stopped
+// from outside (Ctrl-C), with the count it reached.
 // Writes nothing when the run reached its target or failed.
 void print_early_end(std::ostream& console, RunEnd end, std::uint32_t prime_count);
 

@@ -11,8 +11,9 @@ namespace zorvek {
 // A stream buffer that writes to standard output or error through
 // write_standard, so that a failed write is not lost: the first failure is
 // kept (and the stream it serves goes bad). A UTF-8 character cut by a full
-// buffer waits for its other bytes. Allocates nothing. Put in place of
-// std::cout's and std::cerr's buffers for the run.
+// buffer waits for its other bytes. Allocates nothing while the writes
+// succeed (see write_standard for a failure). Put in place of std::cout's and
+// std::cerr's buffers for the run.
 class ConsoleBuffer : public std::streambuf {
  public:
   explicit ConsoleBuffer(StandardStream stream);

@@ -19,9 +19,10 @@ void open_closed_standard_streams();
 // Writes all of bytes to standard output or standard error at once,
 // retrying interrupted and partial writes, each "\n" as the system's line
 // end (CR LF on Windows, as text mode writes it); to a Windows console the
-// text, UTF-8, goes as UTF-16. Allocates nothing. Fails with the system's reason
-// (path "stdout" or "stderr"), for instance when the disk behind a
-// redirection is full or a pipe's reader is gone.
+// text, UTF-8, goes as UTF-16. Allocates nothing while the writes succeed.
+// Fails with the system's reason (path "stdout" or "stderr"), for instance
+// when the disk behind a redirection is full or a pipe's reader is gone; the
+// failure's Status takes memory (std::bad_alloc when there is none).
 Status write_standard(StandardStream stream, std::string_view bytes);
 
 }  // namespace zorvek

@@ -11,6 +11,17 @@ namespace {
 // Which of the descriptors 0, 1 and 2 were closed at start.
 bool closed_at_start[3] = {};
 
+// write(2), behind the hook where a test build fails it or makes it short.
+ssize_t write_console(int fd, const char* data, std::size_t size) {
+  const Injected fault = injected_fault(Call::kConsole);
+  if (fault.error != 0) {
+    errno = static_cast<int>(fault.error);
+    return -1;
+  }
+  if (fault.is_short) size = std::min(size, fault.short_bytes);
+  return ::write(fd, data, size);
+}
+
 }  // namespace
 
 void open_closed_standard_streams() {
@@ -35,8 +46,7 @@ Status write_standard(StandardStream stream, std::string_view bytes) {
   if (closed_at_start[fd])
     return posix::error(Operation::kWrite, output ? "stdout" : "stderr", EBADF);
   while (!bytes.empty()) {
-    ssize_t written = -1;
-    if (!posix::fails(Call::kConsole)) written = ::write(fd, bytes.data(), bytes.size());
+    const ssize_t written = write_console(fd, bytes.data(), bytes.size());
     if (written < 0 && errno == EINTR) continue;
     if (written <= 0) {
       return posix::error(Operation::kWrite, output ? "stdout" : "stderr",

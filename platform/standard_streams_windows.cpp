@@ -8,13 +8,22 @@
 namespace zorvek {
 namespace {
 
-// Writes all of bytes to handle as they are.
+// WriteFile, behind the hook where a test build fails it or makes it short.
+BOOL write_console(HANDLE handle, std::string_view bytes, DWORD* written) {
+  const Injected fault = injected_fault(Call::kConsole);
+  if (fault.error != 0) {
+    ::SetLastError(static_cast<DWORD>(fault.error));
+    return FALSE;
+  }
+  if (fault.is_short) bytes = bytes.substr(0, fault.short_bytes);
+  return ::WriteFile(handle, bytes.data(), static_cast<DWORD>(bytes.size()), written, nullptr);
+}
+
+// Writes all of bytes to handle as they are, a short write retried.
 Status write_all(HANDLE handle, bool output, std::string_view bytes) {
   while (!bytes.empty()) {
     DWORD written = 0;
-    if (windows::fails(Call::kConsole) ||
-        !::WriteFile(handle, bytes.data(), static_cast<DWORD>(bytes.size()), &written, nullptr) ||
-        written == 0) {
+    if (!write_console(handle, bytes, &written) || written == 0) {
       const DWORD error = ::GetLastError();
       return windows::error(Operation::kWrite, output ? "stdout" : "stderr",
                             error != 0 ? error : ERROR_WRITE_FAULT);

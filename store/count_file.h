@@ -7,7 +7,8 @@
 
 namespace zorvek {
 
-// The count file as read at the start of a run.
+// The count file as it is on disk: as read at the start of a run, and as
+// written since (save_count_file).
 struct CountFile {
   bool missing = false;
   std::string bytes;  // as they are in the file

@@ -124,7 +124,9 @@ Status read_count_file(ListFiles& files) {
                              std::string("Fehler in ") + kCountFile + ": die Datei ist zu gross");
     }
   }
-  return close_file(file);
+  if (status = close_file(file); !status.ok())
+    return status.told(failure_text(status) + kUnchanged);
+  return {};
 }
 
 // Where the data of the primes file begins and ends: past a byte-order mark,
@@ -336,8 +338,14 @@ Status save_count_file(ListFiles& files, std::uint32_t prime_count, std::uint32_
   if (Status status = replace_file(files.count_path, text); !status.ok()) {
     return status.told(failure_text(status));
   }
-  files.count.missing = false;
-  files.count.bytes = std::move(text);
+  CountFile& count = files.count;
+  count.missing = false;
+  count.text = text;
+  count.bytes = std::move(text);
+  count.encoding = nullptr;
+  count.ended_in_ctrl_z = false;
+  count.prime_count = prime_count;
+  count.capacity = capacity;
   return {};
 }
 

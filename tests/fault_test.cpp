@@ -124,6 +124,12 @@ TEST_P(EachCall, FailingInEachWayEndsCompleteOrSoundWithAGermanMessage) {
   const Kind kind = GetParam();
   int failed[std::size(planted)] = {};
   for (const StartingFiles& setup : starting_files()) {
+    // What a run with nothing planted shows: a retried fault shows the same.
+    std::string shown;
+    {
+      ScratchDirectory dir;
+      shown = without_durations(run_planted(setup, dir, "").output);
+    }
     for (std::size_t f = 0; f < std::size(planted); ++f) {
       const Planted& fault = planted[f];
 #if defined(_WIN32)
@@ -142,6 +148,7 @@ TEST_P(EachCall, FailingInEachWayEndsCompleteOrSoundWithAGermanMessage) {
         if (fault.reason == nullptr || run.exit_status == 0) {
           // Retried, or a call whose failure costs nothing (flushing the directory).
           EXPECT_EQ(run.exit_status, 0) << where << ": " << run.errors;
+          EXPECT_EQ(without_durations(run.output), shown) << where;
           EXPECT_EQ(without_cr(read_file("primzahlen.dat")), without_cr(primes_text(setup.answer)))
               << where;
           EXPECT_EQ(read_file("config.dat"), native(std::to_string(setup.answer) + "\n4000000"))

@@ -4,11 +4,12 @@
 
 #include <filesystem>
 
+#include "primes/prime_sieve.h"
 #include "store/count_file.h"
+#include "store/file_edges.h"
 #include "store/list_files.h"
 #include "store/list_loading.h"
 #include "store/list_scanner.h"
-#include "primes/prime_sieve.h"
 #include "tests/test_support.h"
 
 namespace zorvek::testing {
@@ -161,6 +162,119 @@ TEST(ListScanner, EntriesAcrossBlockBoundariesStayWholeAndRunsAreTakenInBulk) {
     }
     EXPECT_TRUE(joined == text) << bulk;  // 1.3 MB: no dump of the difference
     EXPECT_EQ(scanner.line, 200001u) << bulk;
+  }
+}
+
+// A file's edges, as editors, DOS tools and an ended run leave them.
+TEST(FileEdges, StartEndAndTornTail) {
+  struct Start {
+    std::string_view bytes;
+    TextEncoding encoding;
+    std::size_t mark_bytes;
+  };
+  for (const Start& c : {Start{"", TextEncoding::kPlain, 0}, Start{"2\n3", TextEncoding::kPlain, 0},
+                         Start{"\xEF\xBB\xBF"
+                               "2",
+                               TextEncoding::kPlain, 3},
+                         Start{"\xEF\xBB", TextEncoding::kPlain, 0},
+                         Start{"\xFF\xFE"
+                               "2",
+                               TextEncoding::kUtf16Le, 2},
+                         Start{"\xFE\xFF", TextEncoding::kUtf16Be, 2}}) {
+    const TextStart start = text_start(c.bytes);
+    EXPECT_EQ(start.encoding, c.encoding) << c.bytes;
+    EXPECT_EQ(start.mark_bytes, c.mark_bytes) << c.bytes;
+  }
+  EXPECT_EQ(encoding_name(TextEncoding::kPlain), nullptr);
+  EXPECT_STREQ(encoding_name(TextEncoding::kUtf16Be), "UTF-16 BE");
+  EXPECT_EQ(ctrl_z_at_end("7\n\x1A\x1A"), 2u);
+  EXPECT_EQ(ctrl_z_at_end("\x1A"
+                          "7\n"),
+            0u);
+  EXPECT_EQ(line_end_after('\n'), "");
+  EXPECT_EQ(line_end_after('\r'), "\n");
+  EXPECT_EQ(line_end_after('7'), native("\n"));
+
+  struct Tail {
+    std::vector<std::string_view> pieces;  // as they are read
+    std::uint32_t next_prime;
+    bool torn;
+  };
+  using namespace std::string_view_literals;
+  for (const Tail& c :
+       {Tail{{}, 11, true}, Tail{{"1"}, 11, true}, Tail{{"1", "1"}, 11, true},
+        Tail{{"11\r"}, 11, true}, Tail{{"11", "\0\0"sv}, 11, true}, Tail{{"\0\0\0"sv}, 0, true},
+        Tail{{"11\n"}, 11, false}, Tail{{"12"}, 11, false},
+        Tail{{"1\0"
+              "1"sv},
+             11,
+             false},
+        Tail{{"111"}, 11, false}, Tail{{"1"}, 0, false}}) {
+    TornTail tail(c.next_prime);
+    std::string joined;
+    for (std::string_view piece : c.pieces) {
+      static_cast<void>(tail.take(piece));
+      joined += piece;
+    }
+    EXPECT_EQ(tail.is_torn(), c.torn) << '"' << joined << "\" before " << c.next_prime;
+  }
+}
+
+// What the files hold beyond anything a run or an editor leaves is refused
+// at the opening, naming the file, and nothing is changed.
+TEST(ListFiles, FilesNoRunOrEditorLeavesAreRefusedAtTheOpening) {
+  struct Case {
+    const char* name;
+    std::string primes;
+    std::string count;
+    bool opens;
+    const char* said;  // in the message, when refused
+  };
+  std::string padded_count = "4\n4000000";
+  padded_count.resize(64 * 1024, ' ');
+  const Case cases[] = {
+      {.name = "count file of 64 KiB",
+       .primes = primes_text(4),
+       .count = padded_count,
+       .opens = true,
+       .said = ""},
+      {.name = "count file past 64 KiB",
+       .primes = primes_text(4),
+       .count = padded_count + " ",
+       .opens = false,
+       .said = "Fehler in config.dat: die Datei ist zu gross"},
+      {.name = "primes file in UTF-16 BE",
+       .primes = std::string("\xFE\xFF\0"
+                             "2\0\n",
+                             6),
+       .count = "1\n10",
+       .opens = false,
+       .said = "Fehler: primzahlen.dat ist in UTF-16 gespeichert; bitte im Editor als ANSI oder "
+               "UTF-8 speichern. Es wurde nichts veraendert."},
+      {.name = "primes file in UTF-16 LE",
+       .primes = std::string("\xFF\xFE"
+                             "2\0\n\0",
+                             6),
+       .count = "1\n10",
+       .opens = false,
+       .said = "primzahlen.dat ist in UTF-16 gespeichert"},
+  };
+  for (const Case& c : cases) {
+    ScratchDirectory dir;
+    write_file("primzahlen.dat", c.primes);
+    write_file("config.dat", c.count);
+    {
+      ListFiles files;
+      const Status status = open_list_files(files);
+      EXPECT_EQ(status.ok(), c.opens) << c.name << ": " << status.message();
+      EXPECT_NE(status.message().find(c.said), std::string::npos)
+          << c.name << ": " << status.message();
+      if (c.opens) {
+        EXPECT_EQ(files.count.prime_count, 4u) << c.name;
+      }
+    }
+    EXPECT_TRUE(read_file("primzahlen.dat") == c.primes) << c.name;
+    EXPECT_TRUE(read_file("config.dat") == c.count) << c.name;
   }
 }
 
