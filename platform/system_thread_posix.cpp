@@ -4,6 +4,7 @@
 
 #include <new>
 
+#include "platform/fault_injection.h"
 #include "platform/system_thread.h"
 
 namespace zorvek {
@@ -68,6 +69,7 @@ SystemThread::~SystemThread() {
 }
 
 bool SystemThread::start(void (*entry)(void*), void* argument) {
+  if (injected_fault(Call::kThread).error != 0) return false;
   handle_->entry = {entry, argument};
   pthread_attr_t attributes;
   if (::pthread_attr_init(&attributes) != 0) return false;

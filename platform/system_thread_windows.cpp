@@ -3,6 +3,7 @@
 
 #include <cstdint>
 
+#include "platform/fault_injection.h"
 #include "platform/system_thread.h"
 
 namespace zorvek {
@@ -36,6 +37,7 @@ SystemThread::SystemThread() : handle_(std::make_unique<Handle>()) {}
 SystemThread::~SystemThread() { join(); }
 
 bool SystemThread::start(void (*entry)(void*), void* argument) {
+  if (injected_fault(Call::kThread).error != 0) return false;
   handle_->entry = {entry, argument};
   // _beginthreadex, not CreateThread: the C runtime sets up the thread for itself.
   const std::uintptr_t handle = ::_beginthreadex(nullptr, kStackBytes, run_entry, &handle_->entry,

@@ -183,6 +183,27 @@ INSTANTIATE_TEST_SUITE_P(
                       Kind{"replace", 2}, Kind{"truncate", 1}, Kind{"lock", 2}, Kind{"console", 8}),
     [](const ::testing::TestParamInfo<Kind>& info) { return std::string(info.param.call); });
 
+// A system that gives no thread, or not every time: the work made ahead on
+// a thread is made on the main one instead, and the run is the same.
+TEST(Faults, NoThreadToBeHadChangesNothingButTheSpeed) {
+  const StartingFiles setup{"a long list to import and extend", primes_text(120000),
+                            native("120000\n4000000"), 200000};
+  std::string shown;
+  {
+    ScratchDirectory dir;
+    shown = without_durations(run_planted(setup, dir, "").output);
+  }
+  for (const char* plan : {"thread:1+:#11", "thread:1:#11", "thread:2+:#11", "thread:3:#11"}) {
+    ScratchDirectory dir;
+    ProcessResult run = run_planted(setup, dir, plan);
+    EXPECT_EQ(run.exit_status, 0) << plan << ": " << run.errors;
+    EXPECT_EQ(without_durations(run.output), shown) << plan;
+    EXPECT_TRUE(same_lines(without_cr(read_file("primzahlen.dat")), primes_text(200000)))
+        << plan;
+    EXPECT_EQ(read_file("config.dat"), native("200000\n4000000")) << plan;
+  }
+}
+
 // Memory that runs out at any allocation, from then on.
 TEST(Faults, RunningOutOfMemoryAtAnyAllocationEndsSoundly) {
   const StartingFiles setup = starting_files().front();

@@ -418,6 +418,42 @@ TEST(Surroundings, RunningOutOfFileDescriptorsIsToldInGerman) {
   }
 }
 
+// A program that the run's system starts beside it (a shell of a service, a
+// crash reporter) inherits none of the run's files: each is opened
+// close-on-exec. Looked at while the run waits at its question, with the
+// list, its lock and the count file's directory open.
+TEST(Surroundings, NoFileIsLeftToProgramsStartedBeside) {
+  if (under_emulator()) GTEST_SKIP() << "the emulator's own descriptors are in the same table";
+  ScratchDirectory dir;
+  write_file("primzahlen.dat", primes_text(10));
+  write_file("config.dat", "10\n4000000");
+  const std::string out = dir.path() + "/../cloexec.out";
+  ZorvekRun run = start_zorvek(dir.path(), "", out, dir.path() + "/../cloexec.err");
+  for (int i = 0; i < 1000 && read_file(out).find("(Stand: ") == std::string::npos; ++i) {
+    std::this_thread::sleep_for(std::chrono::milliseconds(10));
+  }
+  const std::string process = "/proc/" + std::to_string(run.process);
+  int files = 0;
+  for (const auto& entry : std::filesystem::directory_iterator(process + "/fd")) {
+    const std::string fd = entry.path().filename().string();
+    if (std::stoi(fd) <= 2) continue;
+    std::error_code error;
+    const std::string target = std::filesystem::read_symlink(entry.path(), error).string();
+    if (error || !target.starts_with(dir.path())) continue;  // the sanitizers' own, say
+    ++files;
+    const std::string info = read_file(process + "/fdinfo/" + fd);
+    const std::size_t flags = info.find("flags:");
+    ASSERT_NE(flags, std::string::npos) << info;
+    const unsigned long bits = std::stoul(info.substr(flags + 6), nullptr, 8);
+    EXPECT_NE(bits & 02000000, 0u) << target << " (descriptor " << fd << ") is inherited";
+  }
+  EXPECT_GE(files, 1) << "no file of the run's was open at its question";
+  send_input(run, "10\n");
+  EXPECT_EQ(wait_for_zorvek(run, 120), 0);
+  std::filesystem::remove(out);
+  std::filesystem::remove(dir.path() + "/../cloexec.err");
+}
+
 // A run stopped by a signal tells so by its status, even when the output
 // the stop causes fails: the terminal that closed took standard output along.
 TEST(Surroundings, ATerminalThatClosesEndsTheRunWithStatus129) {
