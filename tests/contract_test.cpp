@@ -16,7 +16,8 @@ namespace {
 
 TEST(Contracts, EachBrokenRequirementEndsTheProcess) {
 #ifdef NDEBUG
-  GTEST_SKIP() << "assertions are compiled out of this build";
+  GTEST_SKIP() << "assertions are compiled out of this build; a Debug build (CI's sanitizer "
+                  "build) runs these checks";
 #endif
   // A fresh process for each case: the generation run may have started a thread.
   GTEST_FLAG_SET(death_test_style, "threadsafe");
