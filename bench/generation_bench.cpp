@@ -7,8 +7,8 @@
 #include <filesystem>
 #include <vector>
 
-#include "primes/block_kernel.h"
 #include "generation/generation_run.h"
+#include "primes/block_kernel.h"
 #include "primes/trial_division.h"
 #include "store/list_files.h"
 

@@ -11,10 +11,10 @@
 #include <string>
 #include <vector>
 
+#include "primes/prime_stream.h"
 #include "store/list_files.h"
 #include "store/list_loading.h"
 #include "store/number_lines.h"
-#include "primes/prime_stream.h"
 
 namespace zorvek {
 namespace {

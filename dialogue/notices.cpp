@@ -29,8 +29,9 @@ std::vector<std::string> repair_notices(const Repairs& repairs, const PrimeList&
                       " Primzahlen, " + kPrimesFile + " enthaelt nur " + counted +
                       "; es geht mit " + counted + " weiter" + cut_text);
   } else if (repairs.adopted > 0) {
-    notices.push_back(std::to_string(repairs.adopted) + " Primzahlen eines abgebrochenen Laufs aus " +
-                      kPrimesFile + " uebernommen" + cut_text);
+    notices.push_back(std::to_string(repairs.adopted) +
+                      " Primzahlen eines abgebrochenen Laufs aus " + kPrimesFile + " uebernommen" +
+                      cut_text);
   } else if (repairs.cut_bytes > 0) {
     // Only the start of a line, or stray bytes, and no prime to adopt.
     notices.push_back(std::to_string(repairs.cut_bytes) + " Bytes am Ende von " + kPrimesFile +

@@ -15,8 +15,8 @@
 #include <utility>
 #include <vector>
 
-#include "dialogue/question.h"
 #include "dialogue/notices.h"
+#include "dialogue/question.h"
 #include "store/count_file.h"
 #include "store/file_names.h"
 #include "store/list_files.h"
@@ -62,7 +62,7 @@ void fuzz_count_file(const std::uint8_t* data, std::size_t size) {
 // What loading the list gave, for comparing the line parsers.
 struct Loaded {
   std::string error;  // empty when loaded
-  int marks = 0;       // progress marks of the import
+  int marks = 0;      // progress marks of the import
   std::uint32_t prime_count = 0;
   std::uint32_t last_prime = 0;
   std::vector<std::string> notices;

@@ -5,8 +5,8 @@
 #include <vector>
 
 #include "platform/status.h"
-#include "threads/chunks_ahead.h"
 #include "primes/prime_stream.h"
+#include "threads/chunks_ahead.h"
 
 namespace zorvek {
 

@@ -262,8 +262,7 @@ Status make_repairs(ListFiles& files, const Repairs& planned, const PrimeList& l
   done.adopted = planned.adopted;
   done.beyond = planned.beyond;
   if (planned.cut_bytes > 0 || planned.primes_ctrl_z) {
-    if (Status status = cut_primes_file(files, files.data_end - planned.cut_bytes);
-        !status.ok()) {
+    if (Status status = cut_primes_file(files, files.data_end - planned.cut_bytes); !status.ok()) {
       return status;
     }
     done.cut_bytes = planned.cut_bytes;

@@ -6,8 +6,8 @@
 #include <functional>
 #include <vector>
 
-#include "primes/block_kernel.h"
 #include "generation/prime_search.h"
+#include "primes/block_kernel.h"
 #include "primes/trial_division.h"
 #include "store/digit_parse.h"
 

@@ -251,8 +251,7 @@ TEST_P(LineParserTest, ImportsListsOfEverySizeWithOrWithoutATail) {
         LoadedFiles loaded = load_data_files();
         const std::string where = std::to_string(n) + (with_tail ? " with tail" : "") + ", " +
                                   std::to_string(line_end.size());
-        EXPECT_EQ(loaded.marks, marks_for(n))
-            << where;
+        EXPECT_EQ(loaded.marks, marks_for(n)) << where;
         if (with_tail) {
           // The tail's first line that is not the next prime (after 2 comes 3).
           std::size_t fine = 0;

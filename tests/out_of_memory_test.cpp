@@ -95,7 +95,9 @@ TEST(OutOfMemory, LoadingEndsByRunningOutAndNothingElseAtAnyAllocation) {
         ListFiles files;
         FailingAllocations limit(allowed);
         status = open_list_files(files);
-        if (status.ok()) status = load_list(files, [](ImportEvent) {}, list, repairs, in_parallel);
+        if (status.ok())
+          status = load_list(
+              files, [](ImportEvent) {}, list, repairs, in_parallel);
       } catch (const std::bad_alloc&) {
         ran_out = true;
       }

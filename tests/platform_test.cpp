@@ -10,11 +10,11 @@
 #include <string>
 #include <thread>
 
-#include "threads/chunks_ahead.h"
 #include "platform/files.h"
 #include "platform/utf8.h"
-#include "threads/worker.h"
 #include "tests/test_support.h"
+#include "threads/chunks_ahead.h"
+#include "threads/worker.h"
 
 namespace zorvek::testing {
 namespace {
