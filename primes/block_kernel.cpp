@@ -1,6 +1,5 @@
 #include "primes/block_kernel.h"
 
-#include <atomic>
 #include <cassert>
 #include <memory>
 
@@ -17,44 +16,24 @@ namespace {
 // kernels' rounding up to whole vectors.
 constexpr std::size_t kCandidateRoom = kBlockSpan / 30 * 8 + 1 + 64;
 
-Kernel detect_fastest() {
-  for (Kernel kernel : {Kernel::kAvx512Short, Kernel::kAvx512, Kernel::kAvx2}) {
-    if (kernel_supported(kernel)) return kernel;
-  }
-  return Kernel::kPlain;
+// What each kernel's file is compiled for (its target attributes).
+PathChoice<Kernel>& kernel_choice() {
+  static PathChoice<Kernel> choice({
+      {Kernel::kAvx512Short,
+       {Feature::kAvx512F, Feature::kAvx512Bw, Feature::kAvx512Vbmi2, Feature::kPopcnt}},
+      {Kernel::kAvx512, {Feature::kAvx512F, Feature::kPopcnt}},
+      {Kernel::kAvx2, {Feature::kAvx2}},
+      {Kernel::kPlain, {}},
+  });
+  return choice;
 }
-
-std::atomic<Kernel> chosen_kernel{fastest_kernel()};
 
 }  // namespace
 
-bool kernel_supported(Kernel kernel) {
-  // What each kernel's file is compiled for (its target attributes).
-  switch (kernel) {
-    case Kernel::kPlain:
-      return true;
-    case Kernel::kAvx512Short:
-      return processor_has(
-          {Feature::kAvx512F, Feature::kAvx512Bw, Feature::kAvx512Vbmi2, Feature::kPopcnt});
-    case Kernel::kAvx512:
-      return processor_has({Feature::kAvx512F, Feature::kPopcnt});
-    case Kernel::kAvx2:
-      return processor_has({Feature::kAvx2});
-  }
-  return false;
-}
-
-Kernel fastest_kernel() {
-  static const Kernel fastest = detect_fastest();
-  return fastest;
-}
-
-Kernel active_kernel() { return chosen_kernel.load(std::memory_order_relaxed); }
-
-void use_kernel(Kernel kernel) {
-  assert(kernel_supported(kernel));
-  chosen_kernel.store(kernel, std::memory_order_relaxed);
-}
+bool kernel_supported(Kernel kernel) { return kernel_choice().supported(kernel); }
+Kernel fastest_kernel() { return kernel_choice().fastest(); }
+Kernel active_kernel() { return kernel_choice().active(); }
+void use_kernel(Kernel kernel) { kernel_choice().use(kernel); }
 
 BlockScratch::BlockScratch()
     : candidates_(new std::uint32_t[kCandidateRoom]),

@@ -1,6 +1,5 @@
 #include "primes/sieve_kernels.h"
 
-#include <atomic>
 #include <cassert>
 
 #include "primes/prime_sieve.h"
@@ -9,36 +8,21 @@
 namespace zorvek {
 namespace {
 
-SieveKernel detect_fastest() {
-  return sieve_kernel_supported(SieveKernel::kAvx512) ? SieveKernel::kAvx512 : SieveKernel::kPlain;
+PathChoice<SieveKernel>& sieve_kernel_choice() {
+  static PathChoice<SieveKernel> choice({
+      {SieveKernel::kAvx512,
+       {Feature::kAvx512F, Feature::kAvx512Bw, Feature::kAvx512Vbmi2, Feature::kPopcnt}},
+      {SieveKernel::kPlain, {}},
+  });
+  return choice;
 }
-
-std::atomic<SieveKernel> chosen_kernel{fastest_sieve_kernel()};
 
 }  // namespace
 
-bool sieve_kernel_supported(SieveKernel kernel) {
-  switch (kernel) {
-    case SieveKernel::kPlain:
-      return true;
-    case SieveKernel::kAvx512:
-      return processor_has(
-          {Feature::kAvx512F, Feature::kAvx512Bw, Feature::kAvx512Vbmi2, Feature::kPopcnt});
-  }
-  return false;
-}
-
-SieveKernel fastest_sieve_kernel() {
-  static const SieveKernel fastest = detect_fastest();
-  return fastest;
-}
-
-SieveKernel active_sieve_kernel() { return chosen_kernel.load(std::memory_order_relaxed); }
-
-void use_sieve_kernel(SieveKernel kernel) {
-  assert(sieve_kernel_supported(kernel));
-  chosen_kernel.store(kernel, std::memory_order_relaxed);
-}
+bool sieve_kernel_supported(SieveKernel kernel) { return sieve_kernel_choice().supported(kernel); }
+SieveKernel fastest_sieve_kernel() { return sieve_kernel_choice().fastest(); }
+SieveKernel active_sieve_kernel() { return sieve_kernel_choice().active(); }
+void use_sieve_kernel(SieveKernel kernel) { sieve_kernel_choice().use(kernel); }
 
 void presieve(SieveKernel kernel, std::uint8_t* block, std::uint64_t first, std::size_t bytes,
               const PresievePattern* patterns, std::size_t count) {

@@ -1,6 +1,5 @@
 #include "store/number_lines.h"
 
-#include <atomic>
 #include <cassert>
 
 #include "primes/processor.h"
@@ -9,36 +8,21 @@
 namespace zorvek {
 namespace {
 
-LineParser detect_fastest() {
-  return line_parser_supported(LineParser::kAvx512) ? LineParser::kAvx512 : LineParser::kPlain;
+PathChoice<LineParser>& line_parser_choice() {
+  static PathChoice<LineParser> choice({
+      {LineParser::kAvx512,
+       {Feature::kAvx512F, Feature::kAvx512Bw, Feature::kAvx512Vbmi, Feature::kAvx512Vl}},
+      {LineParser::kPlain, {}},
+  });
+  return choice;
 }
-
-std::atomic<LineParser> chosen_parser{fastest_line_parser()};
 
 }  // namespace
 
-bool line_parser_supported(LineParser parser) {
-  switch (parser) {
-    case LineParser::kPlain:
-      return true;
-    case LineParser::kAvx512:
-      return processor_has(
-          {Feature::kAvx512F, Feature::kAvx512Bw, Feature::kAvx512Vbmi, Feature::kAvx512Vl});
-  }
-  return false;
-}
-
-LineParser fastest_line_parser() {
-  static const LineParser fastest = detect_fastest();
-  return fastest;
-}
-
-LineParser active_line_parser() { return chosen_parser.load(std::memory_order_relaxed); }
-
-void use_line_parser(LineParser parser) {
-  assert(line_parser_supported(parser));
-  chosen_parser.store(parser, std::memory_order_relaxed);
-}
+bool line_parser_supported(LineParser parser) { return line_parser_choice().supported(parser); }
+LineParser fastest_line_parser() { return line_parser_choice().fastest(); }
+LineParser active_line_parser() { return line_parser_choice().active(); }
+void use_line_parser(LineParser parser) { line_parser_choice().use(parser); }
 
 LinesTaken take_number_lines(LineParser parser, const char* text, std::size_t available,
                              std::uint32_t& last, std::uint32_t* out, std::size_t room) {
