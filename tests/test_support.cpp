@@ -92,6 +92,22 @@ std::vector<std::uint32_t> sieve_primes(std::uint32_t limit) {
   return primes;
 }
 
+std::vector<std::uint32_t> primes_between(std::uint64_t low, std::uint64_t high) {
+  static const std::vector<std::uint32_t> divisors = sieve_primes(65536);
+  std::vector<char> composite(high - low + 1, 0);
+  for (std::uint64_t p : divisors) {
+    if (p * p > high) break;
+    for (std::uint64_t m = std::max(p * p, (low + p - 1) / p * p); m <= high; m += p) {
+      composite[m - low] = 1;
+    }
+  }
+  std::vector<std::uint32_t> primes;
+  for (std::uint64_t n = std::max<std::uint64_t>(low, 2); n <= high; ++n) {
+    if (!composite[n - low]) primes.push_back(static_cast<std::uint32_t>(n));
+  }
+  return primes;
+}
+
 ::testing::AssertionResult same_numbers(std::span<const std::uint32_t> found,
                                         std::span<const std::uint32_t> expected) {
   const auto [at_found, at_expected] =

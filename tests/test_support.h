@@ -46,6 +46,10 @@ std::string native(std::string_view text);
 // The primes below limit, by a sieve (independent of the program's own test).
 std::vector<std::uint32_t> sieve_primes(std::uint32_t limit);
 
+// The primes from low to high, by a plain sieve of that window with the
+// primes below 65536 (independent of the program's sieves); high below 2^32.
+std::vector<std::uint32_t> primes_between(std::uint64_t low, std::uint64_t high);
+
 // Whether found holds the numbers of expected; if not, the failure names
 // the first position where they differ and the values there, never the whole
 // (a diff of millions of numbers starves the machine).
