@@ -151,7 +151,7 @@ TEST(EndToEnd, ListsOfManySizesWithAndWithoutAForeignTail) {
         EXPECT_EQ(run.exit_status, 0) << name;
         EXPECT_EQ(without_durations(run.output), opening + run_closing(count, count)) << name;
       }
-      EXPECT_TRUE(read_file("primzahlen.dat") == list + (with_tail ? tail : "")) << name;
+      EXPECT_TRUE(same_lines(read_file("primzahlen.dat"), list + (with_tail ? tail : ""))) << name;
       // Rewritten only where the program's line end differs from the test's.
       const std::string count_file = std::to_string(count) + "\n4000000";
       EXPECT_EQ(read_file("config.dat"), with_tail ? count_file : native(count_file)) << name;
@@ -214,7 +214,7 @@ TEST(EndToEnd, FirstMillionPrimesMatchAnIndependentSieve) {
   EXPECT_EQ(run.exit_status, 0);
   EXPECT_EQ(without_durations(run.output), first_run_opening() + run_closing(4, 1000000));
   std::string primes = read_file("primzahlen.dat");
-  EXPECT_TRUE(primes == primes_text(1000000));  // 7 MB: no dump of the difference
+  EXPECT_TRUE(same_lines(primes, primes_text(1000000)));
   EXPECT_EQ(primes.substr(primes.size() - native("15485863\n").size()), native("15485863\n"));
   EXPECT_EQ(read_file("config.dat"), native("1000000\n4000000"));
 
@@ -222,7 +222,7 @@ TEST(EndToEnd, FirstMillionPrimesMatchAnIndependentSieve) {
   ProcessResult next = run_zorvek(dir.path(), "1000010\n");
   EXPECT_EQ(without_durations(next.output),
             run_opening(std::string(21, '.'), 1000000) + run_closing(1000000, 1000010));
-  EXPECT_TRUE(read_file("primzahlen.dat") == primes_text(1000010));
+  EXPECT_TRUE(same_lines(read_file("primzahlen.dat"), primes_text(1000010)));
 }
 
 }  // namespace

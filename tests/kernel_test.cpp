@@ -47,8 +47,7 @@ TEST_P(KernelTest, BlocksMatchASieve) {
     Chunk found;
     BlockScratch scratch;
     decide_block(GetParam(), range.first, range.last, scratch, found);
-    EXPECT_EQ(std::vector<std::uint32_t>(found.begin(), found.end()),
-              primes_between(range.first, range.last))
+    EXPECT_TRUE(same_numbers(found, primes_between(range.first, range.last)))
         << range.first << ".." << range.last;
   }
 }
@@ -64,9 +63,8 @@ TEST_P(KernelTest, EveryCountOfCandidatesMatchesThePlainKernelAndASieve) {
       BlockScratch scratch;
       decide_block(GetParam(), first, last, scratch, found);
       decide_block(Kernel::kPlain, first, last, scratch, plain);
-      EXPECT_EQ(found, plain) << first << ".." << last;
-      EXPECT_EQ(std::vector<std::uint32_t>(found.begin(), found.end()), primes_between(first, last))
-          << first << ".." << last;
+      EXPECT_TRUE(same_numbers(found, plain)) << first << ".." << last;
+      EXPECT_TRUE(same_numbers(found, primes_between(first, last))) << first << ".." << last;
     }
   }
 }
@@ -84,7 +82,8 @@ TEST_P(KernelTest, ExtendPrimesGivesTheSameFileAsASieve) {
   }
   EXPECT_EQ(run.end, RunEnd::kTargetReached);
   EXPECT_EQ(list.prime_count, target);
-  EXPECT_EQ(read_file("primzahlen.dat"), primes_text(target).substr(primes_text(4).size()));
+  EXPECT_TRUE(
+      same_lines(read_file("primzahlen.dat"), primes_text(target).substr(primes_text(4).size())));
 }
 
 INSTANTIATE_TEST_SUITE_P(AllKernels, KernelTest,
