@@ -107,14 +107,6 @@ INSTANTIATE_TEST_SUITE_P(AllKernels, KernelTest,
 // as /proc/cpuinfo names them.
 using Flags = std::set<std::string>;
 
-// The processor models the emulated tests run as (ZORVEK_CPU), and what
-// qemu-user gives each of them.
-const std::map<std::string, Flags> kEmulatedModels = {
-    {"qemu64", {}},               // SSE2 only
-    {"Nehalem", {"popcnt"}},      // SSE4.2, no AVX
-    {"max", {"popcnt", "avx2"}},  // AVX2, no AVX-512
-};
-
 // Each fast path with what its code is compiled for, the fastest first.
 template <typename Path>
 using Needs = std::vector<std::pair<Path, Flags>>;
@@ -136,6 +128,15 @@ Path fastest_of(const Needs<Path>& needs, const Flags& has, Path plain) {
   return plain;
 }
 
+#if defined(__x86_64__)
+// The processor models the emulated tests run as (ZORVEK_CPU), and what
+// qemu-user gives each of them.
+const std::map<std::string, Flags> kEmulatedModels = {
+    {"qemu64", {}},               // SSE2 only
+    {"Nehalem", {"popcnt"}},      // SSE4.2, no AVX
+    {"max", {"popcnt", "avx2"}},  // AVX2, no AVX-512
+};
+
 // The flags of the first processor in /proc/cpuinfo; empty when there is none.
 Flags flags_of_this_processor() {
   std::ifstream cpuinfo("/proc/cpuinfo");
@@ -146,12 +147,13 @@ Flags flags_of_this_processor() {
   }
   return {};
 }
+#endif
 
 // The paths the program picks on the processor it runs on: what that has,
 // the fastest first. What the processor has is told by the model it is run
 // as, or by the system, never by the program's own probe.
 TEST(ProcessorChoice, EachModelGetsTheFastestPathsItHas) {
-  Flags has;  // the fast paths are built for x86-64 alone
+  Flags has;  // the fast paths are built for x86-64 alone: elsewhere none
 #if defined(__x86_64__)
   if (under_emulator()) {
     const char* model = std::getenv("ZORVEK_CPU");
