@@ -115,20 +115,30 @@ TEST(EndToEnd, ImportLineHasOneMarkPerStep) {
 // so it is named as an error and nothing is changed.
 TEST(EndToEnd, ListsOfManySizesWithAndWithoutAForeignTail) {
   const std::vector<std::uint32_t> primes = sieve_primes(1000004);
-  for (std::uint32_t count : {2u, 4u, 20u, 21u, 22u, 43u, 100u, 176u, 1000u, 78498u}) {
+  // Below 21 primes one mark; from 21 on a mark after every count / 21 primes
+  // but the first: 1000 primes take steps of 47, marks after 47, 94, ..., 987.
+  struct Size {
+    std::uint32_t count;
+    std::size_t marks;
+  };
+  for (Size size : {Size{.count = 2, .marks = 1}, Size{.count = 4, .marks = 1},
+                    Size{.count = 20, .marks = 1}, Size{.count = 21, .marks = 20},
+                    Size{.count = 22, .marks = 21}, Size{.count = 43, .marks = 21},
+                    Size{.count = 100, .marks = 24}, Size{.count = 176, .marks = 21},
+                    Size{.count = 1000, .marks = 21}, Size{.count = 78498, .marks = 20}}) {
+    const std::uint32_t count = size.count;
     const std::string list = primes_text(count);
     std::string tail;
     for (std::uint32_t v = primes[count - 1] + 1; v <= primes[count - 1] + 40; ++v) {
       tail += std::to_string(v) + "\n";
     }
-    const std::size_t marks = count < 21 ? 1 : (count - 1) / (count / 21);
     for (bool with_tail : {false, true}) {
       const std::string name = std::to_string(count) + (with_tail ? " with tail" : "");
       ScratchDirectory dir;
       write_file("primzahlen.dat", list + (with_tail ? tail : ""));
       write_file("config.dat", std::to_string(count) + "\n4000000");
       ProcessResult run = run_zorvek(dir.path(), "0\n");
-      std::string opening = run_opening(std::string(marks, '.'), count);
+      std::string opening = run_opening(std::string(size.marks, '.'), count);
       if (with_tail) {
         EXPECT_EQ(run.exit_status, 1) << name;
         EXPECT_EQ(run.output, opening.substr(0, opening.find(native("\nWie weit")))) << name;
@@ -141,7 +151,7 @@ TEST(EndToEnd, ListsOfManySizesWithAndWithoutAForeignTail) {
         EXPECT_EQ(run.exit_status, 0) << name;
         EXPECT_EQ(without_durations(run.output), opening + run_closing(count, count)) << name;
       }
-      EXPECT_TRUE(read_file("primzahlen.dat") == list + (with_tail ? tail : "")) << name;
+      EXPECT_TRUE(same_lines(read_file("primzahlen.dat"), list + (with_tail ? tail : ""))) << name;
       // Rewritten only where the program's line end differs from the test's.
       const std::string count_file = std::to_string(count) + "\n4000000";
       EXPECT_EQ(read_file("config.dat"), with_tail ? count_file : native(count_file)) << name;
@@ -204,7 +214,7 @@ TEST(EndToEnd, FirstMillionPrimesMatchAnIndependentSieve) {
   EXPECT_EQ(run.exit_status, 0);
   EXPECT_EQ(without_durations(run.output), first_run_opening() + run_closing(4, 1000000));
   std::string primes = read_file("primzahlen.dat");
-  EXPECT_TRUE(primes == primes_text(1000000));  // 7 MB: no dump of the difference
+  EXPECT_TRUE(same_lines(primes, primes_text(1000000)));
   EXPECT_EQ(primes.substr(primes.size() - native("15485863\n").size()), native("15485863\n"));
   EXPECT_EQ(read_file("config.dat"), native("1000000\n4000000"));
 
@@ -212,7 +222,7 @@ TEST(EndToEnd, FirstMillionPrimesMatchAnIndependentSieve) {
   ProcessResult next = run_zorvek(dir.path(), "1000010\n");
   EXPECT_EQ(without_durations(next.output),
             run_opening(std::string(21, '.'), 1000000) + run_closing(1000000, 1000010));
-  EXPECT_TRUE(read_file("primzahlen.dat") == primes_text(1000010));
+  EXPECT_TRUE(same_lines(read_file("primzahlen.dat"), primes_text(1000010)));
 }
 
 }  // namespace

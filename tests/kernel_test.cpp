@@ -1,35 +1,28 @@
 // The block kernels against an independent sieve, each kernel forced on where
-// the processor has it, and the generation run with each of them.
+// the processor has it, and the generation run with each of them; and which
+// paths of each kind a processor model gets.
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cstdlib>
+#include <fstream>
+#include <iterator>
 #include <map>
+#include <set>
+#include <sstream>
 #include <string>
+#include <utility>
 #include <vector>
 
-#include "primes/block_kernel.h"
 #include "generation/generation_run.h"
+#include "primes/block_kernel.h"
+#include "primes/sieve_kernels.h"
 #include "primes/trial_division.h"
 #include "store/number_lines.h"
 #include "tests/test_support.h"
 
 namespace zorvek::testing {
 namespace {
-
-// The primes in [first, last], by a segmented sieve with the small primes.
-std::vector<std::uint32_t> sieve_range(std::uint64_t first, std::uint64_t last) {
-  static const std::vector<std::uint32_t> small = sieve_primes(65536);
-  std::vector<bool> composite(last - first + 1, false);
-  for (std::uint64_t p : small) {
-    std::uint64_t start = std::max(p * p, (first + p - 1) / p * p);
-    for (std::uint64_t m = start; m <= last; m += p) composite[m - first] = true;
-  }
-  std::vector<std::uint32_t> primes;
-  for (std::uint64_t n = first; n <= last; ++n) {
-    if (!composite[n - first]) primes.push_back(static_cast<std::uint32_t>(n));
-  }
-  return primes;
-}
 
 class KernelTest : public ::testing::TestWithParam<Kernel> {
  protected:
@@ -54,8 +47,7 @@ TEST_P(KernelTest, BlocksMatchASieve) {
     Chunk found;
     BlockScratch scratch;
     decide_block(GetParam(), range.first, range.last, scratch, found);
-    EXPECT_EQ(std::vector<std::uint32_t>(found.begin(), found.end()),
-              sieve_range(range.first, range.last))
+    EXPECT_TRUE(same_numbers(found, primes_between(range.first, range.last)))
         << range.first << ".." << range.last;
   }
 }
@@ -71,9 +63,8 @@ TEST_P(KernelTest, EveryCountOfCandidatesMatchesThePlainKernelAndASieve) {
       BlockScratch scratch;
       decide_block(GetParam(), first, last, scratch, found);
       decide_block(Kernel::kPlain, first, last, scratch, plain);
-      EXPECT_EQ(found, plain) << first << ".." << last;
-      EXPECT_EQ(std::vector<std::uint32_t>(found.begin(), found.end()), sieve_range(first, last))
-          << first << ".." << last;
+      EXPECT_TRUE(same_numbers(found, plain)) << first << ".." << last;
+      EXPECT_TRUE(same_numbers(found, primes_between(first, last))) << first << ".." << last;
     }
   }
 }
@@ -91,7 +82,8 @@ TEST_P(KernelTest, ExtendPrimesGivesTheSameFileAsASieve) {
   }
   EXPECT_EQ(run.end, RunEnd::kTargetReached);
   EXPECT_EQ(list.prime_count, target);
-  EXPECT_EQ(read_file("primzahlen.dat"), primes_text(target).substr(primes_text(4).size()));
+  EXPECT_TRUE(
+      same_lines(read_file("primzahlen.dat"), primes_text(target).substr(primes_text(4).size())));
 }
 
 INSTANTIATE_TEST_SUITE_P(AllKernels, KernelTest,
@@ -111,26 +103,78 @@ INSTANTIATE_TEST_SUITE_P(AllKernels, KernelTest,
                            return "unknown";
                          });
 
-// The paths the program picks on a processor model it is run as: what the
-// model has, the fastest first.
-TEST(ProcessorChoice, EachModelGetsTheFastestPathsItHas) {
-  struct Choice {
-    Kernel kernel;
-    LineParser parser;
-  };
-  Choice expected{Kernel::kPlain, LineParser::kPlain};
-#if defined(__x86_64__)
-  const char* model = std::getenv("ZORVEK_CPU");
-  const std::map<std::string, Choice> models = {{"qemu64", {Kernel::kPlain, LineParser::kPlain}},
-                                                {"Nehalem", {Kernel::kPlain, LineParser::kPlain}},
-                                                {"max", {Kernel::kAvx2, LineParser::kPlain}}};
-  if (!under_emulator() || model == nullptr || !models.contains(model)) {
-    GTEST_SKIP() << "not run as a known processor model";
+// What a processor has, as far as the program's fast paths ask: the flags
+// as /proc/cpuinfo names them.
+using Flags = std::set<std::string>;
+
+// Each fast path with what its code is compiled for, the fastest first.
+template <typename Path>
+using Needs = std::vector<std::pair<Path, Flags>>;
+const Needs<Kernel> kKernelNeeds = {
+    {Kernel::kAvx512Short, {"avx512f", "avx512bw", "avx512_vbmi2", "popcnt"}},
+    {Kernel::kAvx512, {"avx512f", "popcnt"}},
+    {Kernel::kAvx2, {"avx2"}}};
+const Needs<SieveKernel> kSieveKernelNeeds = {
+    {SieveKernel::kAvx512, {"avx512f", "avx512bw", "avx512_vbmi2", "popcnt"}}};
+const Needs<LineParser> kLineParserNeeds = {
+    {LineParser::kAvx512, {"avx512f", "avx512bw", "avx512vbmi", "avx512vl"}}};
+
+// The first path whose needs the processor has, else plain.
+template <typename Path>
+Path fastest_of(const Needs<Path>& needs, const Flags& has, Path plain) {
+  for (const auto& [path, flags] : needs) {
+    if (std::includes(has.begin(), has.end(), flags.begin(), flags.end())) return path;
   }
-  expected = models.at(model);
+  return plain;
+}
+
+#if defined(__x86_64__)
+// The processor models the emulated tests run as (ZORVEK_CPU), and what
+// qemu-user gives each of them.
+const std::map<std::string, Flags> kEmulatedModels = {
+    {"qemu64", {}},               // SSE2 only
+    {"Nehalem", {"popcnt"}},      // SSE4.2, no AVX
+    {"max", {"popcnt", "avx2"}},  // AVX2, no AVX-512
+};
+
+// The flags of the first processor in /proc/cpuinfo; empty when there is none.
+Flags flags_of_this_processor() {
+  std::ifstream cpuinfo("/proc/cpuinfo");
+  for (std::string line; std::getline(cpuinfo, line);) {
+    if (line.rfind("flags", 0) != 0) continue;
+    std::istringstream words(line.substr(line.find(':') + 1));
+    return Flags(std::istream_iterator<std::string>(words), std::istream_iterator<std::string>());
+  }
+  return {};
+}
 #endif
-  EXPECT_EQ(fastest_kernel(), expected.kernel);
-  EXPECT_EQ(fastest_line_parser(), expected.parser);
+
+// The paths the program picks on the processor it runs on: what that has,
+// the fastest first. What the processor has is told by the model it is run
+// as, or by the system, never by the program's own probe.
+TEST(ProcessorChoice, EachModelGetsTheFastestPathsItHas) {
+  Flags has;  // the fast paths are built for x86-64 alone: elsewhere none
+#if defined(__x86_64__)
+  if (under_emulator()) {
+    const char* model = std::getenv("ZORVEK_CPU");
+    if (model == nullptr || !kEmulatedModels.contains(model)) {
+      GTEST_SKIP() << "not run as a known processor model";
+    }
+    has = kEmulatedModels.at(model);
+  } else {
+    has = flags_of_this_processor();
+    if (has.empty()) GTEST_SKIP() << "no /proc/cpuinfo here to tell what the processor has";
+  }
+#endif
+  const Kernel kernel = fastest_of(kKernelNeeds, has, Kernel::kPlain);
+  const SieveKernel sieve_kernel = fastest_of(kSieveKernelNeeds, has, SieveKernel::kPlain);
+  const LineParser parser = fastest_of(kLineParserNeeds, has, LineParser::kPlain);
+  EXPECT_EQ(fastest_kernel(), kernel);
+  EXPECT_EQ(active_kernel(), kernel);
+  EXPECT_EQ(fastest_sieve_kernel(), sieve_kernel);
+  EXPECT_EQ(active_sieve_kernel(), sieve_kernel);
+  EXPECT_EQ(fastest_line_parser(), parser);
+  EXPECT_EQ(active_line_parser(), parser);
 }
 
 }  // namespace

@@ -4,7 +4,6 @@
 
 #include <algorithm>
 #include <bit>
-#include <cstdlib>
 #include <cstring>
 #include <span>
 #include <string>
@@ -16,24 +15,6 @@
 
 namespace zorvek::testing {
 namespace {
-
-// The primes from low to high, by a plain sieve of that window with the
-// primes below 65536: independent of the sieve under test.
-std::vector<std::uint32_t> primes_between(std::uint64_t low, std::uint64_t high) {
-  static const std::vector<std::uint32_t> divisors = sieve_primes(65536);
-  std::vector<char> composite(high - low + 1, 0);
-  for (std::uint64_t p : divisors) {
-    if (p * p > high) break;
-    for (std::uint64_t m = std::max(p * p, (low + p - 1) / p * p); m <= high; m += p) {
-      composite[m - low] = 1;
-    }
-  }
-  std::vector<std::uint32_t> primes;
-  for (std::uint64_t n = std::max<std::uint64_t>(low, 2); n <= high; ++n) {
-    if (!composite[n - low]) primes.push_back(static_cast<std::uint32_t>(n));
-  }
-  return primes;
-}
 
 // The primes of the first `bytes` bytes of a sieve's segment, 2, 3 and 5 left out.
 std::vector<std::uint32_t> primes_of(const PrimeSieve& sieve, std::size_t bytes) {
@@ -227,23 +208,6 @@ TEST_P(PrimeStreamTest, HandsOutEveryPrimeBelow2To32AndThenNone) {
   EXPECT_EQ(next_prime(stream), 0u);
   start_prime_stream(stream, UINT32_MAX);
   EXPECT_EQ(next_primes(stream, chunk.data(), 5), 0u);
-}
-
-TEST(PrimeSieve, EachProcessorModelGetsTheFastestKernelItHas) {
-  SieveKernel expected = SieveKernel::kPlain;
-#if defined(__x86_64__)
-  // The emulated models (qemu64, Nehalem, max) have no AVX-512; natively the processor decides.
-  const char* model = std::getenv("ZORVEK_CPU");
-  if (!under_emulator() || model == nullptr) {
-    expected =
-        sieve_kernel_supported(SieveKernel::kAvx512) ? SieveKernel::kAvx512 : SieveKernel::kPlain;
-  } else if (std::string(model) != "qemu64" && std::string(model) != "Nehalem" &&
-             std::string(model) != "max") {
-    GTEST_SKIP() << "not run as a known processor model";
-  }
-#endif
-  EXPECT_EQ(fastest_sieve_kernel(), expected);
-  EXPECT_EQ(active_sieve_kernel(), expected);
 }
 
 const auto kSieveKernels = ::testing::Values(SieveKernel::kPlain, SieveKernel::kAvx512);

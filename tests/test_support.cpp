@@ -92,6 +92,22 @@ std::vector<std::uint32_t> sieve_primes(std::uint32_t limit) {
   return primes;
 }
 
+std::vector<std::uint32_t> primes_between(std::uint64_t low, std::uint64_t high) {
+  static const std::vector<std::uint32_t> divisors = sieve_primes(65536);
+  std::vector<char> composite(high - low + 1, 0);
+  for (std::uint64_t p : divisors) {
+    if (p * p > high) break;
+    for (std::uint64_t m = std::max(p * p, (low + p - 1) / p * p); m <= high; m += p) {
+      composite[m - low] = 1;
+    }
+  }
+  std::vector<std::uint32_t> primes;
+  for (std::uint64_t n = std::max<std::uint64_t>(low, 2); n <= high; ++n) {
+    if (!composite[n - low]) primes.push_back(static_cast<std::uint32_t>(n));
+  }
+  return primes;
+}
+
 ::testing::AssertionResult same_numbers(std::span<const std::uint32_t> found,
                                         std::span<const std::uint32_t> expected) {
   const auto [at_found, at_expected] =
@@ -134,6 +150,46 @@ std::string primes_text(std::size_t count) {
   std::string text;
   for (std::size_t i = 0; i < count; ++i) (text += std::to_string(primes[i])) += kLineEnd;
   return text;
+}
+
+std::optional<std::string> file_content(const std::string& path) {
+  if (!std::filesystem::exists(std::filesystem::symlink_status(path))) return std::nullopt;
+  return read_file(path);
+}
+
+DataFiles stored_list(std::size_t count, std::uint32_t capacity) {
+  return {primes_text(count), std::to_string(count) + "\n" + std::to_string(capacity)};
+}
+
+void write_data_files(const DataFiles& files, const std::string& directory) {
+  if (files.primes) write_file(directory + "/primzahlen.dat", *files.primes);
+  if (files.count) write_file(directory + "/config.dat", *files.count);
+}
+
+DataFiles read_data_files(const std::string& directory) {
+  return {file_content(directory + "/primzahlen.dat"), file_content(directory + "/config.dat")};
+}
+
+namespace {
+
+::testing::AssertionResult same_file(const char* name, const std::optional<std::string>& found,
+                                     const std::optional<std::string>& expected) {
+  if (found.has_value() != expected.has_value()) {
+    return ::testing::AssertionFailure()
+           << name << (found ? " is there, where none is due" : " is missing");
+  }
+  if (!found) return ::testing::AssertionSuccess();
+  ::testing::AssertionResult lines = same_lines(*found, *expected);
+  if (!lines) return ::testing::AssertionFailure() << name << ": " << lines.message();
+  return lines;
+}
+
+}  // namespace
+
+::testing::AssertionResult same_data_files(const DataFiles& found, const DataFiles& expected) {
+  ::testing::AssertionResult primes = same_file("primzahlen.dat", found.primes, expected.primes);
+  if (!primes) return primes;
+  return same_file("config.dat", found.count, expected.count);
 }
 
 LoadedFiles load_data_files(bool in_parallel) {

@@ -4,6 +4,7 @@
 
 #include <cstdint>
 #include <functional>
+#include <optional>
 #include <span>
 #include <string>
 #include <string_view>
@@ -45,6 +46,10 @@ std::string native(std::string_view text);
 // The primes below limit, by a sieve (independent of the program's own test).
 std::vector<std::uint32_t> sieve_primes(std::uint32_t limit);
 
+// The primes from low to high, by a plain sieve of that window with the
+// primes below 65536 (independent of the program's sieves); high below 2^32.
+std::vector<std::uint32_t> primes_between(std::uint64_t low, std::uint64_t high);
+
 // Whether found holds the numbers of expected; if not, the failure names
 // the first position where they differ and the values there, never the whole
 // (a diff of millions of numbers starves the machine).
@@ -58,6 +63,31 @@ std::vector<std::uint32_t> sieve_primes(std::uint32_t limit);
 // The first count primes, one per line with this system's line end, as the
 // program writes the primes file.
 std::string primes_text(std::size_t count);
+
+// The content of the file at path, or nullopt when there is none (a
+// special file is read as one: a FIFO waits for a writer).
+std::optional<std::string> file_content(const std::string& path);
+
+// The two data files as a test makes them or finds them: the bytes of
+// primzahlen.dat and config.dat; nullopt: the file is missing.
+struct DataFiles {
+  std::optional<std::string> primes;
+  std::optional<std::string> count;
+};
+
+// The first count primes as a run of this system leaves them, with a count
+// file naming count and capacity in the test's own line ends ("\n").
+DataFiles stored_list(std::size_t count, std::uint32_t capacity = 4000000);
+
+// Writes files into directory: each one given, and none for a nullopt.
+void write_data_files(const DataFiles& files, const std::string& directory = ".");
+
+// The data files in directory as they are now.
+DataFiles read_data_files(const std::string& directory = ".");
+
+// Whether found are the files expected; if not, the failure names the file
+// and, for one that differs, its first differing line.
+::testing::AssertionResult same_data_files(const DataFiles& found, const DataFiles& expected);
 
 // What loading the data files of the current directory gave, as a run loads
 // them (open_list_files, then load_list), the files closed again.

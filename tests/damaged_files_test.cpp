@@ -1,0 +1,480 @@
+// Data files as crashes, editors and other programs leave them, each run
+// through the real program: repaired and continued, or refused unchanged.
+#include <gtest/gtest.h>
+
+#include <cstdlib>
+#include <filesystem>
+#include <optional>
+#include <string>
+#include <vector>
+
+#include "tests/test_support.h"
+
+namespace zorvek::testing {
+namespace {
+
+const DataFiles kRepairedTwelve = {primes_text(12), native("12\n4000000")};
+
+// A state the run repairs or reads as it is, then extends. What the program
+// writes is in this system's line ends (native); what the test wrote stays.
+struct RepairableState {
+  const char* name;
+  DataFiles files;
+  std::string answer;
+  std::string told;  // in the output
+  DataFiles after;
+};
+
+std::vector<RepairableState> repairable_states() {
+  const std::string ten = primes_text(10);
+  return {
+      {.name = "count file missing",
+       .files = {.primes = ten, .count = std::nullopt},
+       .answer = "12\n",
+       .told = "Hinweis: config.dat fehlte und wurde aus primzahlen.dat neu aufgebaut: 10 "
+               "Primzahlen, Kapazitaet 4000000.\n",
+       .after = kRepairedTwelve},
+      {.name = "count 0 adopts the file",
+       .files = {.primes = ten, .count = "0\n4000000"},
+       .answer = "12\n",
+       .told = "Hinweis: 10 Primzahlen eines abgebrochenen Laufs aus primzahlen.dat uebernommen.\n",
+       .after = kRepairedTwelve},
+      {.name = "count above the entries",
+       .files = {.primes = ten, .count = "20\n4000000"},
+       .answer = "12\n",
+       .told = "Hinweis: config.dat nannte 20 Primzahlen, primzahlen.dat enthaelt nur 10; es geht "
+               "mit 10 weiter.\n",
+       .after = kRepairedTwelve},
+      {.name = "count above, torn tail",
+       .files = {.primes = ten + "3", .count = "20\n4000000"},
+       .answer = "12\n",
+       .told = "enthaelt nur 10; es geht mit 10 weiter; 1 Bytes am Ende von primzahlen.dat "
+               "abgeschnitten.\n",
+       .after = kRepairedTwelve},
+      {.name = "surplus with torn last line",
+       .files = {.primes = ten + "3", .count = "4\n4000000"},
+       .answer = "12\n",
+       .told = "Hinweis: 6 Primzahlen eines abgebrochenen Laufs aus primzahlen.dat uebernommen; 1 "
+               "Bytes am Ende von primzahlen.dat abgeschnitten.\n",
+       .after = kRepairedTwelve},
+      {.name = "surplus beyond the capacity is kept",
+       .files = {.primes = ten, .count = "4\n6"},
+       .answer = "8\n",
+       .told = "Kapazitaet erreicht: die Liste ist mit 6 Primzahlen voll",
+       .after = {.primes = ten, .count = native("6\n6")}},
+      {.name = "surplus beyond the capacity with a torn line",
+       .files = {.primes = ten + "3", .count = "4\n6"},
+       .answer = "8\n",
+       .told = "Hinweis: 2 Primzahlen eines abgebrochenen Laufs aus primzahlen.dat uebernommen; 1 "
+               "Bytes am Ende von primzahlen.dat abgeschnitten.\n",
+       .after = {.primes = ten, .count = native("6\n6")}},
+      {.name = "torn but valid last entry",
+       .files = {.primes = "2\n3\n5\n7", .count = "4\n4000000"},
+       .answer = "6\n",
+       .told = "(Stand: 4)",
+       .after = {.primes = "2\n3\n5\n7" + native("\n11\n13\n"), .count = native("6\n4000000")}},
+      {.name = "answer at the count keeps a torn surplus",
+       .files = {.primes = ten + "3", .count = "10\n4000000"},
+       .answer = "10\n",
+       .told = "1 Bytes am Ende",
+       .after = {.primes = ten, .count = native("10\n4000000")}},
+      {.name = "blank primes file without a count file is a first run",
+       .files = {.primes = "\n\n", .count = std::nullopt},
+       .answer = "5\n",
+       .told = "Erzeuge Ausgabe- und Config-Datei",
+       .after = {.primes = primes_text(5), .count = native("5\n4000000")}},
+      {.name = "zero bytes at the end",
+       .files = {.primes = ten + std::string(100, '\0'), .count = "10\n4000000"},
+       .answer = "12\n",
+       .told = "Hinweis: 100 Bytes am Ende von primzahlen.dat abgeschnitten, die keine ganze Zeile "
+               "waren.\n",
+       .after = kRepairedTwelve},
+      {.name = "next primes, a torn line and zero bytes",
+       .files = {.primes = primes_text(12) + "4" + std::string(50, '\0'), .count = "10\n4000000"},
+       .answer = "13\n",
+       .told = "Hinweis: 2 Primzahlen eines abgebrochenen Laufs aus primzahlen.dat uebernommen; 51 "
+               "Bytes am Ende von primzahlen.dat abgeschnitten.\n",
+       .after = {.primes = primes_text(13), .count = native("13\n4000000")}},
+      // A last line without a line feed never has the next prime glued to it.
+      {.name = "last line ends in a lone carriage return",
+       .files = {.primes = "2\r\n3\r\n5\r\n7\r\n11\r", .count = "4\n4000000"},
+       .answer = "20\n",
+       .told = "1 Primzahlen eines abgebrochenen Laufs",
+       // Completed by the line feed it lacks, not by a whole line end.
+       .after = {.primes =
+                     "2\r\n3\r\n5\r\n7\r\n11\r\n" + primes_text(20).substr(primes_text(5).size()),
+                 .count = native("20\n4000000")}},
+      {.name = "a torn first line that is a whole 2",
+       .files = {.primes = "2", .count = "1\n4000000"},
+       .answer = "3\n",
+       .told = "(Stand: 1)",
+       .after = {.primes = "2" + native("\n3\n5\n"), .count = native("3\n4000000")}},
+      {.name = "last line ends in a blank",
+       .files = {.primes = "2\n3\n5\n7 ", .count = "4\n4000000"},
+       .answer = "6\n",
+       .told = "(Stand: 4)",
+       .after = {.primes = "2\n3\n5\n7 " + native("\n11\n13\n"), .count = native("6\n4000000")}},
+      {.name = "largest capacity costs nothing up front",
+       .files = {.primes = "2\n3\n5\n7\n", .count = "4\n4294967295"},
+       .answer = "6\n",
+       .told = "(Stand: 4)",
+       .after = {.primes = "2\n3\n5\n7\n" + native("11\n13\n"), .count = native("6\n4294967295")}},
+      // What programs of Windows leave: Notepad's "Unicode", Ctrl-Z of DOS tools, lone CRs.
+      {.name = "count file saved as UTF-16 LE",
+       .files = {.primes = ten,
+                 .count = std::string("\xFF\xFE"
+                                      "1\0"
+                                      "0\0"
+                                      "\r\0\n\0"
+                                      "9\0"
+                                      "9\0",
+                                      14)},
+       .answer = "12\n",
+       .told = "Hinweis: config.dat war in UTF-16 LE gespeichert und wurde als einfacher Text neu "
+               "geschrieben.\n",
+       .after = {.primes = primes_text(12), .count = native("12\n99")}},
+      {.name = "Ctrl-Z at the end of both files",
+       .files = {.primes = ten + "\x1A", .count = "10\r\n4000000\x1A"},
+       .answer = "12\n",
+       .told =
+           "Hinweis: Strg-Z (0x1A) am Ende von primzahlen.dat entfernt.\nHinweis: Strg-Z (0x1A) "
+           "am Ende von config.dat entfernt.\n",
+       .after = kRepairedTwelve},
+      {.name = "lone CRs: a list read and continued",
+       .files = {.primes = "2\r3\r5\r7\r", .count = "4\n4000000"},
+       .answer = "6\n",
+       .told = "(Stand: 4)",
+       .after = {.primes = "2\r3\r5\r7\r\n" + native("11\n13\n"), .count = native("6\n4000000")}},
+      {.name = "the line end torn between CR and LF",
+       .files = {.primes = "2\r\n3\r\n5\r\n7\r\n11\r\n13\r\n17\r\n19\r\n23\r\n29\r\n31\r",
+                 .count = "11\n4000000"},
+       .answer = "12\n",
+       .told = "(Stand: 11)",
+       .after = {.primes = "2\r\n3\r\n5\r\n7\r\n11\r\n13\r\n17\r\n19\r\n23\r\n29\r\n31\r\n" +
+                           native("37\n"),
+                 .count = native("12\n4000000")}},
+      // A torn last line holding the next prime: cut, and written again whole.
+      {.name = "a torn last line that is the next prime",
+       .files = {.primes = ten + "31", .count = "10\n4000000"},
+       .answer = "12\n",
+       .told = "Hinweis: 2 Bytes am Ende von primzahlen.dat abgeschnitten, die keine ganze Zeile "
+               "waren.\n",
+       .after = kRepairedTwelve},
+  };
+}
+
+TEST(DamagedFiles, EachRepairableStateIsRepairedAndContinued) {
+  for (const RepairableState& state : repairable_states()) {
+    ScratchDirectory dir;
+    write_data_files(state.files);
+    ProcessResult run = run_zorvek(dir.path(), state.answer);
+    EXPECT_EQ(run.exit_status, 0) << state.name << "\n" << run.errors;
+    EXPECT_NE(run.output.find(native(state.told)), std::string::npos) << state.name << ":\n"
+                                                                      << run.output;
+    EXPECT_TRUE(same_data_files(read_data_files(), state.after)) << state.name;
+    // Notices come after the import line and before the question.
+    const std::size_t notice = run.output.find("Hinweis:");
+    if (notice != std::string::npos) {
+      EXPECT_LT(run.output.find("Importiere Primzahlen:"), notice) << state.name;
+      EXPECT_LT(notice, run.output.find("Wie weit")) << state.name;
+    }
+  }
+}
+
+// A state no run can have left: the run names it and ends; nothing is changed.
+struct UnsoundState {
+  const char* name;
+  DataFiles files;
+  std::string answer;
+  std::string error;  // in the errors
+};
+
+std::vector<UnsoundState> unsound_states() {
+  const std::string ten = primes_text(10);
+  const std::string utf16_with_a_letter(
+      "\xFF\xFE"
+      "1\0"
+      "0\0"
+      "\xE4\0",
+      8);
+  return {
+      {.name = "count file is text",
+       .files = {.primes = ten, .count = "zehn\n4000000"},
+       .answer = "12\n",
+       .error = "config.dat"},
+      {.name = "count with sign",
+       .files = {.primes = ten, .count = "-4\n4000000"},
+       .answer = "12\n",
+       .error = "config.dat"},
+      {.name = "capacity overflows",
+       .files = {.primes = ten, .count = "10\n4294967296"},
+       .answer = "12\n",
+       .error = "config.dat"},
+      {.name = "one number only",
+       .files = {.primes = ten, .count = "10"},
+       .answer = "12\n",
+       .error = "config.dat"},
+      {.name = "empty count file",
+       .files = {.primes = ten, .count = ""},
+       .answer = "12\n",
+       .error = "config.dat"},
+      {.name = "capacity below count",
+       .files = {.primes = ten, .count = "10\n5"},
+       .answer = "12\n",
+       .error = "config.dat"},
+      {.name = "capacity 0",
+       .files = {.primes = ten, .count = "0\n0"},
+       .answer = "12\n",
+       .error = "config.dat"},
+      {.name = "surplus with a wrong prime",
+       .files = {.primes = "2\n3\n5\n7\n11\n13\n19\n23\n", .count = "4\n4000000"},
+       .answer = "8\n",
+       .error =
+           "primzahlen.dat, Zeile 7: erwartet wurde die naechste Primzahl 17, gefunden \"19\""},
+      {.name = "other lines beyond the capacity",
+       .files = {.primes = primes_text(6) + "xyz\n", .count = "6\n6"},
+       .answer = "6\n",
+       .error =
+           "primzahlen.dat, Zeile 7: erwartet wurde die naechste Primzahl 17, gefunden \"xyz\""},
+      {.name = "not a number",
+       .files = {.primes = "2\n3\nfive\n7\n", .count = "4\n4000000"},
+       .answer = "6\n",
+       .error = "primzahlen.dat, Zeile 3: \"five\" ist keine Zahl"},
+      {.name = "a zero",
+       .files = {.primes = "2\n3\n0\n7\n", .count = "4\n4000000"},
+       .answer = "6\n",
+       .error = "primzahlen.dat, Zeile 3: 0"},
+      {.name = "first entry not 2",
+       .files = {.primes = "3\n5\n7\n11\n", .count = "4\n4000000"},
+       .answer = "6\n",
+       .error = "primzahlen.dat, Zeile 1"},
+      {.name = "a prime left out",
+       .files = {.primes = "2\n3\n7\n5\n", .count = "4\n4000000"},
+       .answer = "6\n",
+       .error = "primzahlen.dat, Zeile 3: die Primzahl 5 fehlt vor 7"},
+      {.name = "a repeated entry",
+       .files = {.primes = "2\n3\n3\n5\n", .count = "4\n4000000"},
+       .answer = "6\n",
+       .error = "primzahlen.dat, Zeile 3: 3 ist nicht groesser als der vorige Eintrag 3"},
+      {.name = "value above 32 bits",
+       .files = {.primes = "2\n3\n5\n4294967296\n", .count = "4\n4000000"},
+       .answer = "6\n",
+       .error = "primzahlen.dat, Zeile 4"},
+      {.name = "nothing usable",
+       .files = {.primes = "abc\n", .count = "0\n4000000"},
+       .answer = "6\n",
+       .error = "primzahlen.dat"},
+      {.name = "empty primes file while the count names 1000",
+       .files = {.primes = "", .count = "1000\n203280221"},
+       .answer = "60\n",
+       .error = "Fehler: primzahlen.dat ist leer, aber config.dat nennt 1000 Primzahlen; fuer "
+                "einen Neuanfang beide Dateien loeschen."},
+      {.name = "a missing list beside a count file naming primes",
+       .files = {.primes = std::nullopt, .count = "1000\n203280221"},
+       .answer = "60\n",
+       .error = "Fehler: primzahlen.dat fehlt, aber config.dat nennt 1000 Primzahlen; wurde die "
+                "Liste verschoben, sie zurueckholen, fuer einen Neuanfang config.dat loeschen. Es "
+                "wurde nichts veraendert.\n"},
+      // The list proves itself: each entry is the prime at its place.
+      {.name = "a prime missing from the counted list",
+       .files = {.primes = "2\n3\n5\n7\n11\n17\n", .count = "6\n4000000"},
+       .answer = "60\n",
+       .error = "primzahlen.dat, Zeile 6: die Primzahl 13 fehlt vor 17"},
+      {.name = "a composite in the counted list",
+       .files = {.primes = "2\n3\n5\n7\n9\n11\n", .count = "6\n4000000"},
+       .answer = "60\n",
+       .error = "primzahlen.dat, Zeile 5: 9 ist keine Primzahl, erwartet wurde 11"},
+      {.name = "a composite as the last entry",
+       .files = {.primes = "2\n3\n5\n7\n9\n", .count = "5\n4000000"},
+       .answer = "60\n",
+       .error = "primzahlen.dat, Zeile 5: 9 ist keine Primzahl"},
+      // A too-loose check of the first entries would let this pass.
+      {.name = "4 counted where 5 is due",
+       .files = {.primes = "2\n3\n4\n7\n11\n", .count = "5\n4000000"},
+       .answer = "6\n",
+       .error = "Fehler in primzahlen.dat, Zeile 3: 4 ist keine Primzahl, erwartet wurde 5"},
+      // After the counted list only what an ended run leaves is repaired.
+      {.name = "lines after the list that are no next primes",
+       .files = {.primes = primes_text(4) + "9\n11\n", .count = "4\n4000000"},
+       .answer = "6\n",
+       .error = "primzahlen.dat, Zeile 5: erwartet wurde die naechste Primzahl 11, gefunden \"9\""},
+      {.name = "a line of 5 MB of digits after the list",
+       .files = {.primes = ten + std::string(5 << 20, '7') + "\n", .count = "10\n4000000"},
+       .answer = "12\n",
+       .error = "primzahlen.dat, Zeile 11: erwartet wurde die naechste Primzahl 31, gefunden "
+                "\"777777777777777777777777...\""},
+      {.name = "zero bytes with more after them",
+       .files = {.primes = ten + std::string(10, '\0') + "31\n", .count = "10\n4000000"},
+       .answer = "12\n",
+       .error = "primzahlen.dat, Zeile 11: erwartet wurde die naechste Primzahl 31"},
+      {.name = "a torn first line that is no start of 2",
+       .files = {.primes = "1", .count = "1\n4000000"},
+       .answer = "5\n",
+       .error = "primzahlen.dat, Zeile 1: erwartet wurde die naechste Primzahl 2, gefunden \"1\""},
+      // What programs of Windows leave: Notepad's "Unicode", Ctrl-Z of DOS tools, lone CRs.
+      {.name = "count file in UTF-16 with other characters",
+       .files = {.primes = ten, .count = utf16_with_a_letter},
+       .answer = "12\n",
+       .error = "Fehler in config.dat: in UTF-16 LE gespeichert und enthaelt andere Zeichen als "
+                "Ziffern und Leerraum; bitte im Editor als ANSI oder UTF-8 speichern"},
+      {.name = "primes file saved as UTF-16",
+       .files = {.primes = "\xFF\xFE"
+                           "2\0",
+                 .count = "1\n10"},
+       .answer = "3\n",
+       .error = "Fehler: primzahlen.dat ist in UTF-16 gespeichert; bitte im Editor als ANSI oder "
+                "UTF-8 speichern. Es wurde nichts veraendert."},
+      {.name = "Ctrl-Z inside the list",
+       .files = {.primes = "2\n3\n\x1A\n5\n7\n", .count = "4\n4000000"},
+       .answer = "6\n",
+       .error = "Fehler in primzahlen.dat, Zeile 3: \"?\" ist keine Zahl"},
+      {.name = "lone CRs: a fault is named at its line",
+       .files = {.primes = "2\r3\r5\r9\r11\r", .count = "5\n4000000"},
+       .answer = "6\n",
+       .error = "Fehler in primzahlen.dat, Zeile 4: 9 ist keine Primzahl, erwartet wurde 7"},
+  };
+}
+
+TEST(DamagedFiles, EachUnsoundStateIsRefusedAndChangesNothing) {
+  for (const UnsoundState& state : unsound_states()) {
+    ScratchDirectory dir;
+    write_data_files(state.files);
+    ProcessResult run = run_zorvek(dir.path(), state.answer);
+    EXPECT_EQ(run.exit_status, 1) << state.name << "\n" << run.output;
+    EXPECT_NE(run.errors.find(native(state.error)), std::string::npos) << state.name << ":\n"
+                                                                       << run.errors;
+    EXPECT_EQ(run.output.find("Wie weit"), std::string::npos) << state.name;
+    EXPECT_TRUE(same_data_files(read_data_files(), state.files)) << state.name;
+  }
+}
+
+// A repair made before the question stays when no answer follows.
+TEST(DamagedFiles, ARepairIsKeptWhenNoAnswerFollows) {
+  ScratchDirectory dir;
+  const std::string ten = primes_text(10);
+  write_data_files({.primes = ten + "3", .count = "10\n4000000"});
+  ProcessResult run = run_zorvek(dir.path(), "");
+  EXPECT_EQ(run.exit_status, 1);
+  EXPECT_NE(run.errors.find(native("Fehler: die Eingabe endete ohne gueltige Zahl; es wird nichts "
+                                   "berechnet, die Dateien bleiben, wie oben gemeldet.\n")),
+            std::string::npos)
+      << run.errors;
+  EXPECT_TRUE(same_data_files(read_data_files(), {.primes = ten, .count = "10\n4000000"}));
+}
+
+// A list of 200,000 primes with one of them deep inside changed or left out
+// is named at that line, and nothing is written.
+TEST(DamagedFiles, AFaultDeepInsideALongListIsNamedAtItsLine) {
+  const std::vector<std::uint32_t> primes = sieve_primes(2750200);  // 200,000 and a few more
+  ASSERT_GE(primes.size(), 200000u);
+  struct Fault {
+    std::size_t index;  // of the entry changed
+    bool left_out;      // left out instead of raised by one
+  };
+  for (Fault fault :
+       {Fault{.index = 150000, .left_out = false}, Fault{.index = 150000, .left_out = true},
+        Fault{.index = 199998, .left_out = false}, Fault{.index = 3, .left_out = true},
+        Fault{.index = 65536, .left_out = false}}) {
+    std::string text;
+    std::size_t lines = 0;
+    for (std::size_t i = 0; i < 200000; ++i) {
+      if (i == fault.index && fault.left_out) continue;
+      text += std::to_string(primes[i] + (i == fault.index ? 1 : 0)) + "\n";
+      ++lines;
+    }
+    const DataFiles files = {.primes = text, .count = std::to_string(lines) + "\n4000000"};
+    ScratchDirectory dir;
+    write_data_files(files);
+    ProcessResult run = run_zorvek(dir.path(), "300000\n");
+    const std::size_t at = fault.index;
+    const std::string named = fault.left_out ? "die Primzahl " + std::to_string(primes[at]) +
+                                                   " fehlt vor " + std::to_string(primes[at + 1])
+                                             : std::to_string(primes[at] + 1) +
+                                                   " ist keine Primzahl, erwartet wurde " +
+                                                   std::to_string(primes[at]);
+    EXPECT_EQ(run.exit_status, 1) << at;
+    EXPECT_EQ(run.errors, native("Fehler in primzahlen.dat, Zeile " + std::to_string(at + 1) +
+                                 ": " + named + "\n"))
+        << at;
+    EXPECT_TRUE(same_data_files(read_data_files(), files)) << at;
+  }
+}
+
+// Files that are no regular files, or links to nothing: a clear error, no
+// wait, nothing changed. FIFOs and symbolic links are made on POSIX systems only.
+TEST(DamagedFiles, DataFilesThatAreNoRegularFilesAreRefused) {
+  struct SpecialFile {
+    const char* name;
+    const char* special;                 // the data file made special
+    const char* make;                    // shell command that makes it; nullptr: a directory
+    const char* beside;                  // the other data file
+    std::optional<std::string> content;  // of beside, written first; nullopt: missing
+    std::string said;
+  };
+  const std::string count = "1000\n203280221";
+  const std::string ten = primes_text(10);
+  std::vector<SpecialFile> cases = {
+      {.name = "primes file is a directory",
+       .special = "primzahlen.dat",
+       .make = nullptr,
+       .beside = "config.dat",
+       .content = count,
+       .said = "Fehler: primzahlen.dat ist ein Verzeichnis, keine regulaere Datei"}};
+#if !defined(_WIN32)
+  cases.insert(
+      cases.end(),
+      {{.name = "primes file is a FIFO",
+        .special = "primzahlen.dat",
+        .make = "mkfifo primzahlen.dat",
+        .beside = "config.dat",
+        .content = count,
+        .said = "Fehler: primzahlen.dat ist eine benannte Pipe (FIFO), keine regulaere Datei"},
+       {.name = "count file is a FIFO",
+        .special = "config.dat",
+        .make = "mkfifo config.dat",
+        .beside = "primzahlen.dat",
+        .content = ten,
+        .said = "Fehler: config.dat ist eine benannte Pipe (FIFO), keine regulaere Datei"},
+       {.name = "primes file is a link to nothing",
+        .special = "primzahlen.dat",
+        .make = "ln -s /zorvek-nicht-eingehaengt/primzahlen.dat primzahlen.dat",
+        .beside = "config.dat",
+        .content = count,
+        .said = "Fehler: primzahlen.dat ist ein symbolischer Verweis auf "
+                "\"/zorvek-nicht-eingehaengt/primzahlen.dat\", das es nicht gibt"},
+       // The primes file is not created either.
+       {.name = "count file is a link to nothing while the primes file is missing",
+        .special = "config.dat",
+        .make = "ln -s /zorvek-nicht-eingehaengt/config.dat config.dat",
+        .beside = "primzahlen.dat",
+        .content = std::nullopt,
+        .said = "Fehler: config.dat ist ein symbolischer Verweis auf "
+                "\"/zorvek-nicht-eingehaengt/config.dat\", das es nicht gibt"},
+       {.name = "count file is a link to nothing",
+        .special = "config.dat",
+        .make = "ln -s /zorvek-nicht-eingehaengt/config.dat config.dat",
+        .beside = "primzahlen.dat",
+        .content = ten,
+        .said = "Fehler: config.dat ist ein symbolischer Verweis auf "
+                "\"/zorvek-nicht-eingehaengt/config.dat\", das es nicht gibt"}});
+#endif
+  for (const SpecialFile& c : cases) {
+    ScratchDirectory dir;
+    if (c.content) write_file(c.beside, *c.content);
+    if (c.make == nullptr) {
+      ASSERT_TRUE(std::filesystem::create_directory(c.special)) << c.name;
+    } else {
+      ASSERT_EQ(std::system(c.make), 0) << c.name;
+    }
+    ProcessResult run = run_zorvek(dir.path(), "20\n");
+    EXPECT_EQ(run.exit_status, 1) << c.name;
+    EXPECT_NE(run.errors.find(c.said), std::string::npos) << c.name << ": " << run.errors;
+    // Both still what they were.
+    EXPECT_FALSE(std::filesystem::is_regular_file(std::filesystem::symlink_status(c.special)))
+        << c.name;
+    EXPECT_EQ(file_content(c.beside), c.content) << c.name;
+  }
+}
+
+}  // namespace
+}  // namespace zorvek::testing
