@@ -51,7 +51,7 @@ void expect_sound(const StartingFiles& setup, const std::string& where) {
   const std::string count = read_file("config.dat");
   const auto lines = static_cast<std::size_t>(std::count(primes.begin(), primes.end(), '\n'));
   if (primes != setup.primes) {
-    EXPECT_EQ(without_cr(primes), without_cr(primes_text(lines))) << where;
+    EXPECT_TRUE(same_lines(without_cr(primes), without_cr(primes_text(lines)))) << where;
   }
   if (count != setup.count) {
     ASSERT_FALSE(count.empty()) << where << ": empty count file";

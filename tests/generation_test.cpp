@@ -106,8 +106,8 @@ TEST(ExtendPrimes, MatchesASieveForTheFirstTenThousand) {
   EXPECT_EQ(e.list.prime_count, 10000u);
   EXPECT_EQ(e.list.last_prime, expected.back());
   // The small primes are kept up to 65537, not the whole list.
-  EXPECT_EQ(e.list.small_primes, sieve_primes(65538));
-  EXPECT_EQ(e.written, primes_text(10000).substr(primes_text(4).size()));
+  EXPECT_TRUE(same_numbers(e.list.small_primes, sieve_primes(65538)));
+  EXPECT_TRUE(same_lines(e.written, primes_text(10000).substr(primes_text(4).size())));
 }
 
 TEST(ExtendPrimes, AStopRequestedBeforeTheRunWritesNothing) {

@@ -475,7 +475,7 @@ TEST(Surroundings, ATerminalThatClosesEndsTheRunWithStatus129) {
   EXPECT_EQ(run.exit_status, 129);
   const std::string primes = read_file("primzahlen.dat");
   const auto count = static_cast<std::size_t>(std::count(primes.begin(), primes.end(), '\n'));
-  EXPECT_EQ(primes, primes_text(count));
+  EXPECT_TRUE(same_lines(primes, primes_text(count)));
   EXPECT_EQ(read_file("config.dat"), std::to_string(count) + "\n8000000");
 }
 
@@ -493,7 +493,7 @@ TEST(Surroundings, AStopKeepsItsStatusWhenTheOutputFails) {
   EXPECT_EQ(wait_for_zorvek(run, 120), 143);
   const std::string primes = read_file("primzahlen.dat");
   const auto count = static_cast<std::size_t>(std::count(primes.begin(), primes.end(), '\n'));
-  EXPECT_EQ(primes, primes_text(count));
+  EXPECT_TRUE(same_lines(primes, primes_text(count)));
   EXPECT_EQ(read_file("config.dat"), std::to_string(count) + "\n8000000");
   std::filesystem::remove(dir.path() + "/../stop.err");
 }

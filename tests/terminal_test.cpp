@@ -68,7 +68,7 @@ TEST(StopRequest, EachWayOfStoppingEndsTheRunCleanly) {
     std::uint32_t count = stored_count();
     EXPECT_LT(count, kCapacity) << c.how;
     EXPECT_EQ(read_file("config.dat"), native(std::to_string(count) + "\n8000000"));
-    EXPECT_TRUE(read_file("primzahlen.dat") == primes_text(count)) << c.how;
+    EXPECT_TRUE(same_lines(read_file("primzahlen.dat"), primes_text(count))) << c.how;
     EXPECT_EQ(without_durations(read_file("output")), run_opening(".", 4) + stopped_closing(count))
         << c.how;
     EXPECT_EQ(read_file("errors"), "") << c.how;
@@ -225,7 +225,7 @@ TEST(Terminal, CtrlCEndsTheRunWithATrueCountFileANoticeAndTheSummary) {
   EXPECT_GT(count, 4u);
   EXPECT_LT(count, kCapacity);
   EXPECT_EQ(read_file("config.dat"), native(std::to_string(count) + "\n8000000"));
-  EXPECT_TRUE(read_file("primzahlen.dat") == primes_text(count));
+  EXPECT_TRUE(same_lines(read_file("primzahlen.dat"), primes_text(count)));
   EXPECT_EQ(as_shown(run.screen, 40),
             as_shown(run_opening(".", 4) + "8000000\n" + stopped_closing(count), 40));
   EXPECT_NE(run.screen.find("^C"), std::string::npos) << "the terminal echoed the key";
