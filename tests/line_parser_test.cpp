@@ -215,7 +215,9 @@ TEST_P(LineParserTest, TakesALineOnlyWithTheReadAheadAfterItsStart) {
 TEST_P(LineParserTest, ElevenDigitLinesAreNotTakenNorReadPast) {
   for (const char* line_end : {"\n", "\r\n"}) {
     std::string text;
-    for (int i = 0; i < 12; ++i) text += "1234567890" + std::to_string(i % 10) + line_end;
+    // Appended: GCC 12 warns falsely of a literal plus a string in 32-bit builds.
+    for (int i = 0; i < 12; ++i)
+      text.append("1234567890").append(std::to_string(i % 10)) += line_end;
     for (std::size_t cut = 0; cut < text.size(); ++cut) {
       Parse p = parse(GetParam(), text.substr(0, text.size() - cut), 0, 12);
       EXPECT_EQ(p.taken.count, 0u) << cut;
