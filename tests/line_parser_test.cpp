@@ -3,12 +3,15 @@
 // vectors, windows and progress steps end; and the whole import with each.
 #include <gtest/gtest.h>
 
+#include <bit>
+#include <cstring>
 #include <functional>
 #include <memory>
 #include <sstream>
 #include <string>
 #include <vector>
 
+#include "primes/byte_words.h"
 #include "store/number_lines.h"
 #include "tests/test_support.h"
 
@@ -253,8 +256,7 @@ TEST_P(LineParserTest, ImportsListsOfEverySizeWithOrWithoutATail) {
         LoadedFiles loaded = load_data_files();
         const std::string where = std::to_string(n) + (with_tail ? " with tail" : "") + ", " +
                                   std::to_string(line_end.size());
-        EXPECT_EQ(loaded.marks, marks_for(n))
-            << where;
+        EXPECT_EQ(loaded.marks, marks_for(n)) << where;
         if (with_tail) {
           // The tail's first line that is not the next prime (after 2 comes 3).
           std::size_t fine = 0;
@@ -331,6 +333,29 @@ TEST_P(LineParserTest, ErrorsInsideLongPlainRunsAreFoundAtTheirLine) {
     LoadedFiles loaded = load_data_files();
     EXPECT_NE(loaded.status.message().find(message), std::string::npos) << loaded.status.message();
   }
+}
+
+// The words the digit parsers and the sieve read hold their first byte
+// lowest on either byte order: against the value written out, and against
+// the machine's own load, which is byte-reversed on a big-endian processor.
+TEST(ByteWords, TheFirstByteIsTheLowestOnEitherByteOrder) {
+  struct Row {
+    const char bytes[9];
+    std::uint64_t word;
+  };
+  for (const Row& row : {Row{.bytes = "12345678", .word = 0x3837363534333231},
+                         Row{.bytes = "4294967\n", .word = 0x0A37363934393234},
+                         Row{.bytes = "\x80\1\2\3\4\5\6\xff", .word = 0xFF06050403020180}}) {
+    EXPECT_EQ(load_low_first(row.bytes), row.word) << row.bytes;
+    std::uint64_t native;
+    std::memcpy(&native, row.bytes, sizeof native);
+    EXPECT_EQ(native,
+              std::endian::native == std::endian::little ? row.word : __builtin_bswap64(row.word))
+        << row.bytes;
+  }
+  // Read from any address, not only a word's.
+  const char text[] = "x12345678";
+  EXPECT_EQ(load_low_first(text + 1), 0x3837363534333231u);
 }
 
 INSTANTIATE_TEST_SUITE_P(AllParsers, LineParserTest,
