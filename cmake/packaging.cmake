@@ -1,7 +1,7 @@
 # Installing and packaging. `cmake --install` puts the program in bin/ and its
 # German manual page in share/man/man1/. `cpack -G DEB` in a Linux build makes
-# a Debian package for the build's processor (amd64, or arm64 from the ARM
-# cross build); `cpack -G ZIP` in the Windows build makes a zip of zorvek.exe
+# a Debian package for the build's architecture (that of the machine, or of
+# the cross build's toolchain file); `cpack -G ZIP` in the Windows build makes a zip of zorvek.exe
 # and the README. Tests, benchmarks and fuzz targets have no install rules.
 include(GNUInstallDirs)
 
@@ -36,10 +36,20 @@ else()
       "moment it is found. Each start proves the stored list and repairs what an\n"
       "interrupted run can leave behind. The dialogue is in German.")
   string(JOIN "" CPACK_PACKAGE_DESCRIPTION ${CPACK_PACKAGE_DESCRIPTION})
-  if(CMAKE_SYSTEM_PROCESSOR MATCHES "aarch64|arm64")
-    set(CPACK_DEBIAN_PACKAGE_ARCHITECTURE arm64)
+  # A cross build's toolchain file names its Debian architecture; a native
+  # build asks dpkg, and without it takes the build's processor as amd64 or arm64.
+  if(ZORVEK_DEBIAN_ARCHITECTURE)
+    set(CPACK_DEBIAN_PACKAGE_ARCHITECTURE ${ZORVEK_DEBIAN_ARCHITECTURE})
   else()
-    set(CPACK_DEBIAN_PACKAGE_ARCHITECTURE amd64)
+    execute_process(COMMAND dpkg --print-architecture OUTPUT_VARIABLE CPACK_DEBIAN_PACKAGE_ARCHITECTURE
+                    OUTPUT_STRIP_TRAILING_WHITESPACE ERROR_QUIET)
+    if(NOT CPACK_DEBIAN_PACKAGE_ARCHITECTURE)
+      if(CMAKE_SYSTEM_PROCESSOR MATCHES "aarch64|arm64")
+        set(CPACK_DEBIAN_PACKAGE_ARCHITECTURE arm64)
+      else()
+        set(CPACK_DEBIAN_PACKAGE_ARCHITECTURE amd64)
+      endif()
+    endif()
   endif()
   if(CMAKE_CROSSCOMPILING)
     # dpkg-shlibdeps knows only this machine's libraries: for a cross build

@@ -5,6 +5,7 @@
 #include <utility>
 
 #include "platform/status.h"
+#include "platform/stop_request.h"
 #include "primes/block_pipeline.h"
 #include "store/list_files.h"
 #include "store/prime_list.h"
@@ -24,7 +25,7 @@ enum class RunEnd {
 // that the pair it publishes is always read whole.
 class RunWatch {
  public:
-  explicit RunWatch(const std::atomic<int>* stop = nullptr) : stop_(stop) {}
+  explicit RunWatch(const StopRequest* stop = nullptr) : stop_(stop) {}
 
   // The list's count and last prime, after each prime written.
   void publish(std::uint32_t count, std::uint32_t last_prime) {
@@ -37,13 +38,11 @@ class RunWatch {
     return {static_cast<std::uint32_t>(both >> 32), static_cast<std::uint32_t>(both)};
   }
   // Whether the run is to end after the prime being written.
-  bool stop_requested() const {
-    return stop_ != nullptr && stop_->load(std::memory_order_relaxed) != 0;
-  }
+  bool stop_requested() const { return stop_ != nullptr && stop_->load() != 0; }
 
  private:
   std::atomic<std::uint64_t> reached_{0};
-  const std::atomic<int>* stop_;
+  const StopRequest* stop_;
 };
 
 struct RunResult {

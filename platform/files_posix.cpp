@@ -6,12 +6,14 @@
 #endif
 
 #include <algorithm>
+#include <cassert>
 #include <climits>
 #include <cstdlib>
 #include <memory>
 
 #include "platform/files.h"
 #include "platform/files_shared.h"
+#include "platform/offset_write.h"
 #include "platform/posix_calls.h"
 #include "platform/posix_errors.h"
 
@@ -174,6 +176,19 @@ Status open_file(const std::string& path, OpenMode mode, File& file) {
   ::fcntl(fd, F_SETFL, ::fcntl(fd, F_GETFL) & ~O_NONBLOCK);
   file = std::move(opened);
   return {};
+}
+
+bool offset_write_supported(OffsetWrite way) {
+  return way == OffsetWrite::kLibrary || posix::kOffsetInOneRegister;
+}
+
+OffsetWrite active_offset_write() {
+  return posix::chosen_offset_write.load(std::memory_order_relaxed);
+}
+
+void use_offset_write(OffsetWrite way) {
+  assert(offset_write_supported(way));
+  posix::chosen_offset_write.store(way, std::memory_order_relaxed);
 }
 
 Status file_size(const File& file, std::uint64_t& size) {

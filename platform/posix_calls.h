@@ -12,11 +12,29 @@
 #include <unistd.h>
 
 #include <algorithm>
+#include <atomic>
 #include <cerrno>
 
 #include "platform/fault_injection.h"
+#include "platform/offset_write.h"
+
+// A list of all primes below 2^32 is 2.2 GB: every offset is 64 bits wide,
+// on 32-bit systems too (_FILE_OFFSET_BITS=64, set for the whole build).
+static_assert(sizeof(off_t) == 8, "64-bit file offsets");
 
 namespace zorvek::posix {
+
+// Whether the pwrite64 system call takes the offset as syscall() passes it:
+// in one register of a long's width.
+#if defined(SYS_pwrite64)
+inline constexpr bool kOffsetInOneRegister = sizeof(long) == sizeof(off_t);
+#else
+inline constexpr bool kOffsetInOneRegister = false;
+#endif
+
+// The way write_at takes (see use_offset_write).
+inline std::atomic<OffsetWrite> chosen_offset_write{kOffsetInOneRegister ? OffsetWrite::kSystemCall
+                                                                         : OffsetWrite::kLibrary};
 
 // Fails the call as planned: errno set and true.
 inline bool fails(Call kind) {
@@ -53,10 +71,20 @@ inline ssize_t write_at(int fd, const void* data, std::size_t size, off_t offset
     return -1;
   }
   if (fault.is_short) size = std::min(size, fault.short_bytes);
-  // The plain system call: glibc's wrapper adds cancellation bookkeeping, and
-  // a write at the file position takes a lock once a second thread runs;
-  // both would be paid once per prime.
-  const auto written = static_cast<ssize_t>(::syscall(SYS_pwrite64, fd, data, size, offset));
+  // The plain system call where it is right: glibc's wrapper adds
+  // cancellation bookkeeping, and a write at the file position takes a lock
+  // once a second thread runs; both would be paid once per prime.
+  ssize_t written;
+#if defined(SYS_pwrite64)
+  if (kOffsetInOneRegister &&
+      chosen_offset_write.load(std::memory_order_relaxed) == OffsetWrite::kSystemCall) {
+    written = static_cast<ssize_t>(::syscall(SYS_pwrite64, fd, data, size, offset));
+  } else {
+    written = ::pwrite(fd, data, size, offset);
+  }
+#else
+  written = ::pwrite(fd, data, size, offset);
+#endif
   if (written > 0) {
     track_write(fd);
     file_changed();

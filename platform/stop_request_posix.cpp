@@ -5,14 +5,12 @@
 namespace zorvek {
 namespace {
 
-std::atomic<int> requested{0};
-static_assert(std::atomic<int>::is_always_lock_free, "set from a signal handler");
+StopRequest requested;
 
 constexpr int kStopSignals[] = {SIGINT, SIGTERM, SIGHUP};
 
 void on_stop_signal(int signal_number) {
-  int none = 0;
-  bool first = requested.compare_exchange_strong(none, 128 + signal_number);
+  const bool first = requested.record(128 + signal_number);
   // Only the first request is a clean stop: the next one acts as by default.
   struct sigaction by_default {};
   by_default.sa_handler = SIG_DFL;
@@ -34,6 +32,6 @@ void watch_for_stop_requests() {
   for (int stop_signal : kStopSignals) ::sigaction(stop_signal, &action, nullptr);
 }
 
-const std::atomic<int>& stop_request() { return requested; }
+const StopRequest& stop_request() { return requested; }
 
 }  // namespace zorvek

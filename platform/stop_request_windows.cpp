@@ -7,12 +7,11 @@ namespace {
 
 constexpr int kInterrupted = 130;
 
-std::atomic<int> requested{0};
+StopRequest requested;
 
 // Called on a thread of its own for each console event.
 BOOL WINAPI on_console_event(DWORD event) {
-  int none = 0;
-  bool first = requested.compare_exchange_strong(none, kInterrupted);
+  const bool first = requested.record(kInterrupted);
   if (event == CTRL_C_EVENT || event == CTRL_BREAK_EVENT) {
     // The second Ctrl-C goes on to the default handler, which ends the process.
     return first ? TRUE : FALSE;
@@ -28,6 +27,6 @@ BOOL WINAPI on_console_event(DWORD event) {
 
 void watch_for_stop_requests() { ::SetConsoleCtrlHandler(on_console_event, TRUE); }
 
-const std::atomic<int>& stop_request() { return requested; }
+const StopRequest& stop_request() { return requested; }
 
 }  // namespace zorvek

@@ -55,7 +55,8 @@ void start_sieve_at(PrimeSieve& sieve, std::uint64_t byte);
 void sieve_next_bytes(PrimeSieve& sieve, std::size_t bytes);
 
 // The integer that bit `bit` (0 to 63) of the 64-bit word at byte offset
-// 8 * k of the segment stands for, less 30 * (first_byte + 8 * k).
+// 8 * k of the segment stands for, less 30 * (first_byte + 8 * k), the word
+// read by load_low_first (bit j of its byte i is bit 8 i + j).
 inline constexpr auto kWordBitValue = [] {
   struct Table {
     std::uint32_t value[64];

@@ -2,8 +2,8 @@
 
 #include <algorithm>
 #include <bit>
-#include <cstring>
 
+#include "primes/byte_words.h"
 #include "primes/sieve_kernels.h"
 
 namespace zorvek {
@@ -20,7 +20,7 @@ std::uint64_t word_base(const PrimeStream& stream) {
 // Reads the word at word_start into bits, but for the integers above 2^32 - 1,
 // which the sieve does not decide.
 void read_word(PrimeStream& stream) {
-  std::memcpy(&stream.bits, stream.sieve.segment.data() + stream.word_start, sizeof stream.bits);
+  stream.bits = load_low_first(stream.sieve.segment.data() + stream.word_start);
   const std::uint64_t base = word_base(stream);
   for (std::uint64_t above = stream.bits; base + 239 > UINT32_MAX && above != 0;
        above &= above - 1) {

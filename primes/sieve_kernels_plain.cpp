@@ -3,6 +3,7 @@
 #include <cassert>
 #include <cstring>
 
+#include "primes/byte_words.h"
 #include "primes/prime_sieve.h"
 #include "primes/sieve_kernels.h"
 
@@ -76,8 +77,7 @@ PrimesTaken take_primes_plain(const std::uint8_t* sieve, std::size_t words, std:
   }
   // The last words one prime at a time, so that nothing past room is written.
   for (; taken.words < words; ++taken.words, base += 240) {
-    std::uint64_t bits;
-    std::memcpy(&bits, sieve + 8 * taken.words, sizeof bits);
+    std::uint64_t bits = load_low_first(sieve + 8 * taken.words);
     if (static_cast<std::size_t>(std::popcount(bits)) > room - taken.primes) break;
     for (; bits != 0; bits &= bits - 1) {
       out[taken.primes++] = base + kWordBitValue.value[std::countr_zero(bits)];

@@ -3,22 +3,19 @@
 #include <bit>
 #include <cassert>
 #include <cstdint>
-#include <cstring>
+
+#include "primes/byte_words.h"
 
 namespace zorvek {
 
-// The words below hold the bytes of the text in memory order, the first in the lowest byte.
-static_assert(std::endian::native == std::endian::little);
+// The words below hold the bytes of the text in memory order, the first in
+// the lowest byte, whatever the processor's byte order (load_word).
 
 inline constexpr std::uint64_t kEachByte = 0x0101010101010101ull;
 inline constexpr std::uint64_t kHighBits = 0x8080808080808080ull;
 
-// The 8 bytes at text as one word.
-inline std::uint64_t load_word(const char* text) {
-  std::uint64_t word;
-  std::memcpy(&word, text, sizeof word);
-  return word;
-}
+// The 8 bytes at text as one word, the first the lowest.
+inline std::uint64_t load_word(const char* text) { return load_low_first(text); }
 
 // The high bit of each byte of word that is not a decimal digit. Neither sum
 // carries into the next byte, so each byte is judged on its own.

@@ -111,7 +111,8 @@ TEST(ExtendPrimes, MatchesASieveForTheFirstTenThousand) {
 }
 
 TEST(ExtendPrimes, AStopRequestedBeforeTheRunWritesNothing) {
-  std::atomic<int> stop{130};
+  StopRequest stop;
+  ASSERT_TRUE(stop.record(130));
   RunWatch watch(&stop);
   Extension e = extend({2, 3, 5, 7}, 1000000, 1000000, &watch);
   EXPECT_EQ(e.result.end, RunEnd::kInterrupted);

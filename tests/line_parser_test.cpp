@@ -3,12 +3,15 @@
 // vectors, windows and progress steps end; and the whole import with each.
 #include <gtest/gtest.h>
 
+#include <bit>
+#include <cstring>
 #include <functional>
 #include <memory>
 #include <sstream>
 #include <string>
 #include <vector>
 
+#include "primes/byte_words.h"
 #include "store/number_lines.h"
 #include "tests/test_support.h"
 
@@ -215,7 +218,9 @@ TEST_P(LineParserTest, TakesALineOnlyWithTheReadAheadAfterItsStart) {
 TEST_P(LineParserTest, ElevenDigitLinesAreNotTakenNorReadPast) {
   for (const char* line_end : {"\n", "\r\n"}) {
     std::string text;
-    for (int i = 0; i < 12; ++i) text += "1234567890" + std::to_string(i % 10) + line_end;
+    // Appended: GCC 12 warns falsely of a literal plus a string in 32-bit builds.
+    for (int i = 0; i < 12; ++i)
+      text.append("1234567890").append(std::to_string(i % 10)) += line_end;
     for (std::size_t cut = 0; cut < text.size(); ++cut) {
       Parse p = parse(GetParam(), text.substr(0, text.size() - cut), 0, 12);
       EXPECT_EQ(p.taken.count, 0u) << cut;
@@ -328,6 +333,29 @@ TEST_P(LineParserTest, ErrorsInsideLongPlainRunsAreFoundAtTheirLine) {
     LoadedFiles loaded = load_data_files();
     EXPECT_NE(loaded.status.message().find(message), std::string::npos) << loaded.status.message();
   }
+}
+
+// The words the digit parsers and the sieve read hold their first byte
+// lowest on either byte order: against the value written out, and against
+// the machine's own load, which is byte-reversed on a big-endian processor.
+TEST(ByteWords, TheFirstByteIsTheLowestOnEitherByteOrder) {
+  struct Row {
+    const char bytes[9];
+    std::uint64_t word;
+  };
+  for (const Row& row : {Row{.bytes = "12345678", .word = 0x3837363534333231},
+                         Row{.bytes = "4294967\n", .word = 0x0A37363934393234},
+                         Row{.bytes = "\x80\1\2\3\4\5\6\xff", .word = 0xFF06050403020180}}) {
+    EXPECT_EQ(load_low_first(row.bytes), row.word) << row.bytes;
+    std::uint64_t native;
+    std::memcpy(&native, row.bytes, sizeof native);
+    EXPECT_EQ(native,
+              std::endian::native == std::endian::little ? row.word : __builtin_bswap64(row.word))
+        << row.bytes;
+  }
+  // Read from any address, not only a word's.
+  const char text[] = "x12345678";
+  EXPECT_EQ(load_low_first(text + 1), 0x3837363534333231u);
 }
 
 INSTANTIATE_TEST_SUITE_P(AllParsers, LineParserTest,

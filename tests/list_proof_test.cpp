@@ -4,6 +4,7 @@
 
 #include <algorithm>
 #include <bit>
+#include <cstdlib>
 #include <cstring>
 #include <span>
 #include <string>
@@ -129,8 +130,11 @@ TEST_P(PrimeStreamTest, KernelsTakeWholeWordsThatFitAndWriteNothingPastRoom) {
   // Words as dense as the sieve never holds them (all 64 bits), empty ones,
   // and one bit; integers up to 2^32 - 1.
   const std::vector<std::uint64_t> words = {~0ull, 0, ~0ull, 1ull << 63, ~0ull, 0x8000000000000001};
+  // Laid out as the sieve holds its words on every processor: the low byte first.
   std::vector<std::uint8_t> sieve(8 * words.size());
-  std::memcpy(sieve.data(), words.data(), sieve.size());
+  for (std::size_t i = 0; i < sieve.size(); ++i) {
+    sieve[i] = static_cast<std::uint8_t>(words[i / 8] >> 8 * (i % 8));
+  }
   const std::uint32_t base = UINT32_MAX + 1ull - 240 * words.size();
   std::vector<std::uint32_t> expected;
   std::vector<std::size_t> after_word;  // primes up to the end of each word

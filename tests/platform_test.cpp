@@ -11,6 +11,7 @@
 #include <thread>
 
 #include "platform/files.h"
+#include "platform/offset_write.h"
 #include "platform/utf8.h"
 #include "tests/test_support.h"
 #include "threads/chunks_ahead.h"
@@ -47,6 +48,58 @@ TEST(Platform, FilesPastFourGibibytesAreReadAppendedAndCut) {
   EXPECT_EQ(got, 0u);
   ASSERT_TRUE(close_file(file).ok());
 }
+
+#ifndef _WIN32
+// Each way of writing at an offset, forced: on a 64-bit system both, on a
+// 32-bit one only the C library's, the system call having no room there for
+// a 64-bit offset in one register.
+class OffsetWriteTest : public ::testing::TestWithParam<OffsetWrite> {
+ protected:
+  void TearDown() override { use_offset_write(chosen_); }
+  const OffsetWrite chosen_ = active_offset_write();
+};
+
+TEST_P(OffsetWriteTest, AppendsLandOnBothSidesOfTwoAndFourGibibytes) {
+  if (!offset_write_supported(GetParam())) {
+    GTEST_SKIP() << "pwrite64 takes its 64-bit offset in two registers here";
+  }
+  use_offset_write(GetParam());
+  ScratchDirectory dir;
+  write_file("big.dat", "");
+  File file;
+  ASSERT_TRUE(open_file("big.dat", OpenMode::kUpdate, file).ok());
+  const std::string line = "4294967291" + std::string(kLineEnd);
+  // Each append starts a byte short of a mark or just past it, in a file
+  // emptied and made sparse up to there.
+  for (const std::uint64_t end : {(std::uint64_t{1} << 31) - 1, (std::uint64_t{1} << 31) + 1,
+                                  (std::uint64_t{1} << 32) - 1, (std::uint64_t{1} << 32) + 1}) {
+    ASSERT_TRUE(cut(file, 0).ok());
+    ASSERT_TRUE(cut(file, end).ok()) << end;
+    ASSERT_TRUE(append(file, line, end).ok()) << end;
+    std::uint64_t size = 0;
+    ASSERT_TRUE(file_size(file, size).ok());
+    EXPECT_EQ(size, end + line.size()) << end;
+    char buffer[32] = {};
+    std::size_t got = 0;
+    ASSERT_TRUE(read_at(file, end - 1, buffer, sizeof buffer, got).ok()) << end;
+    EXPECT_EQ(std::string(buffer, got), std::string(1, '\0') + line) << end;
+  }
+  ASSERT_TRUE(close_file(file).ok());
+}
+
+TEST(OffsetWrite, TheSystemCallIsChosenWhereItTakesTheOffsetInOneRegister) {
+  EXPECT_TRUE(offset_write_supported(OffsetWrite::kLibrary));
+  EXPECT_EQ(offset_write_supported(OffsetWrite::kSystemCall), sizeof(long) == 8);
+  EXPECT_EQ(active_offset_write(),
+            sizeof(long) == 8 ? OffsetWrite::kSystemCall : OffsetWrite::kLibrary);
+}
+
+INSTANTIATE_TEST_SUITE_P(EachWay, OffsetWriteTest,
+                         ::testing::Values(OffsetWrite::kSystemCall, OffsetWrite::kLibrary),
+                         [](const auto& info) {
+                           return info.param == OffsetWrite::kSystemCall ? "SystemCall" : "Library";
+                         });
+#endif
 
 TEST(Platform, ReplacingAFileLeavesTheNewBytesAndNoScratchFile) {
   ScratchDirectory dir;
