@@ -198,7 +198,9 @@ TEST(Faults, NoThreadToBeHadChangesNothingButTheSpeed) {
     ProcessResult run = run_planted(setup, dir, plan);
     EXPECT_EQ(run.exit_status, 0) << plan << ": " << run.errors;
     EXPECT_EQ(without_durations(run.output), shown) << plan;
-    EXPECT_TRUE(same_lines(without_cr(read_file("primzahlen.dat")), primes_text(200000))) << plan;
+    EXPECT_TRUE(
+        same_lines(without_cr(read_file("primzahlen.dat")), without_cr(primes_text(200000))))
+        << plan;
     EXPECT_EQ(read_file("config.dat"), native("200000\n4000000")) << plan;
   }
 }
