@@ -1,7 +1,7 @@
 # Stages of the CI run, timed, for .ci/run (sourced). Each stage's time goes
 # into a table that print_stage_times prints at the end, the failed stage
 # marked; trees are built beside the stages, one after another, at a lower
-# priority, and a stage waits for its tree.
+# priority, and a stage runs as soon as its tree is built.
 
 ci_logs=$(mktemp -d)
 ci_started=$SECONDS
@@ -59,16 +59,45 @@ wait_for() {
   while [ ! -f "$ci_logs/$1.status" ]; do sleep 1; done
 }
 
-# await KEY: waits for a job beside the stages (a tree by its directory),
-# shows its output (a build's warnings included), and fails if it did.
-await() {
-  local waited=$SECONDS
-  wait_for "$1"
-  [ $((SECONDS - waited)) -eq 0 ] || record "  waited for $1" $((SECONDS - waited))
+# ended KEY...: whether every job named has ended.
+ended() {
+  local key
+  for key; do [ -f "$ci_logs/$key.status" ] || return 1; done
+}
+
+# show_beside KEY: the output of a job beside the stages that has ended (a
+# build's warnings included); fails if the job did.
+show_beside() {
   echo
   echo "== $1 (beside the stages)"
   cat "$ci_logs/$1.log"
   [ "$(cat "$ci_logs/$1.status")" = 0 ]
+}
+
+# run_as_ready STAGE...: runs each stage, the function stage_NAME with the
+# words after NAME as arguments, as soon as the jobs beside it that needs
+# names for it have ended; of those ready, the first listed. No stage waits
+# for a tree while another's lies ready, and the time when none could run is
+# in the table.
+run_as_ready() {
+  local pending=("$@") i stage key waited
+  while [ ${#pending[@]} -gt 0 ]; do
+    waited=$SECONDS
+    while :; do
+      for i in "${!pending[@]}"; do
+        stage=${pending[$i]}
+        # shellcheck disable=SC2086 # the names of the jobs, split
+        if ended ${needs[$stage]}; then break 2; fi
+      done
+      sleep 1
+    done
+    [ $((SECONDS - waited)) -eq 0 ] || record "  waited for ${needs[$stage]}" $((SECONDS - waited))
+    unset "pending[$i]"
+    pending=("${pending[@]}")
+    for key in ${needs[$stage]}; do show_beside "$key"; done
+    # shellcheck disable=SC2086 # the stage's name and its arguments, split
+    stage_$stage
+  done
 }
 
 # run_tests DIR CTEST-ARGS...: the tests of the tree, two at a time, as
