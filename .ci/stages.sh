@@ -1,7 +1,7 @@
 # Stages of the CI run, timed, for .ci/run (sourced). Each stage's time goes
 # into a table that print_stage_times prints at the end, the failed stage
-# marked; trees are built beside the stages, one after another, at a lower
-# priority, and a stage runs as soon as its tree is built.
+# marked; trees are built beside the stages at a lower priority, and a stage
+# runs as soon as its tree is built.
 
 ci_logs=$(mktemp -d)
 ci_started=$SECONDS
@@ -31,7 +31,7 @@ beside_note() {
 }
 
 # beside KEY NAME COMMAND...: runs the command in the background, its output
-# kept for await KEY, its time in the table.
+# kept for show_beside KEY, its time in the table.
 beside() {
   local key=$1 name=$2
   shift 2
@@ -44,8 +44,8 @@ beside() {
 }
 
 # build_tree DIR CMAKE-ARGS...: configures and builds the tree DIR, its
-# output kept for await DIR; meant for a builder in the background, which
-# builds one tree after another at a lower priority.
+# output kept for show_beside DIR; meant for a builder in the background,
+# which builds one tree after another at a lower priority.
 build_tree() {
   local dir=$1 start=$SECONDS status=0
   shift
