@@ -117,6 +117,10 @@ int run_phases() {
   if (Status status = ask(console, list.prime_count, repairs.any(), target_count); !status.ok()) {
     return report_failure(status);
   }
+  // The question may have waited long: the files may have been moved meanwhile.
+  if (Status status = check_list_files_in_place(files); !status.ok()) {
+    return report_failure(status);
+  }
   print_run_texts(console);
   // From here on Ctrl-C ends the run cleanly: the count file and the summary still follow.
   watch_for_stop_requests();

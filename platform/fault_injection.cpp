@@ -27,8 +27,8 @@ struct Plan {
   bool power_cut = false;  // lose what was not flushed before dying
 };
 
-constexpr const char* kKindNames[] = {"open",     "read", "append", "flush",   "replace",
-                                      "truncate", "lock", "memory", "console", "thread"};
+constexpr const char* kKindNames[] = {"open", "read",   "append",  "flush",  "replace", "truncate",
+                                      "lock", "memory", "console", "thread", "statx"};
 static_assert(sizeof kKindNames / sizeof kKindNames[0] == static_cast<int>(Call::kKinds));
 
 bool starts(const char*& text, const char* word) {

@@ -13,8 +13,9 @@
 //   <call>:<k>:<fault>    the k-th call of that kind fails (k+ : from the k-th on)
 //   crash:<k>             the process dies right after the k-th call that changes a file
 //   powercut:<k>          as crash, but first every byte not yet flushed to disk is lost
-// <call> is open, read, append, flush, replace, truncate, lock, memory, console or
-// thread;
+// <call> is open, read, append, flush, replace, truncate, lock, memory, console,
+// thread or statx (the system's extended file status: fails as on systems
+// before it);
 // <fault> is EINTR, ENOSPC, EIO, EDQUOT, EACCES, EXDEV, EPERM, ENOMEM, #N (the
 // system error number N as it is) or shortN (a write that takes only N bytes). On Windows the
 // errors become the system's own codes (ERROR_DISK_FULL for ENOSPC, and so on).
@@ -31,6 +32,7 @@ enum class Call : std::uint8_t {
   kMemory,   // an allocation
   kConsole,  // a write to standard output or error
   kThread,   // the start of a thread
+  kStatx,    // the extended file status of a name (Linux)
   kKinds,
 };
 

@@ -6,7 +6,7 @@ namespace zorvek {
 namespace {
 
 #if defined(_WIN32)
-constexpr const char* kPathSeparators = "/\\";
+constexpr const char* kPathSeparators = "\\/";  // the first: the one joined_path puts
 #else
 constexpr const char* kPathSeparators = "/";
 #endif
@@ -46,16 +46,16 @@ Status close_file(File& file) {
   return close_system_handle(file.release(), path);
 }
 
-std::string scratch_name(const std::string& path, unsigned long process, int attempt) {
-  std::string name = path + ".zorvek-" + std::to_string(process);
+std::string scratch_name(const std::string& name, std::uint64_t process, int attempt) {
+  std::string scratch = name + ".zorvek-" + std::to_string(process);
   if (attempt > 0) {
-    name += '-';
-    name += std::to_string(attempt);
+    scratch += '-';
+    scratch += std::to_string(attempt);
   }
-  return name + ".tmp";
+  return scratch + ".tmp";
 }
 
-bool is_scratch_name(std::string_view base, std::string_view name, unsigned long& process) {
+bool is_scratch_name(std::string_view base, std::string_view name, std::uint64_t& process) {
   constexpr std::string_view kMiddle = ".zorvek-";
   constexpr std::string_view kEnd = ".tmp";
   if (!name.starts_with(base) || !name.ends_with(kEnd)) return false;
@@ -72,8 +72,20 @@ bool is_scratch_name(std::string_view base, std::string_view name, unsigned long
            text.find_first_not_of("0123456789") == std::string_view::npos;
   };
   if (!digits_only(number) || !digits_only(attempt)) return false;
-  process = std::stoul(std::string(number));
+  // Ten digits always fit 64 bits: no number from outside can overflow here.
+  process = 0;
+  for (char digit : number) process = process * 10 + static_cast<std::uint64_t>(digit - '0');
   return true;
+}
+
+std::string joined_path(const std::string& directory_path, const std::string& name) {
+  if (directory_path.empty() || directory_path == ".") return name;
+  if (name == ".") return directory_path;
+  const char last = directory_path.back();
+  if (std::string_view(kPathSeparators).find(last) != std::string_view::npos) {
+    return directory_path + name;
+  }
+  return directory_path + kPathSeparators[0] + name;
 }
 
 std::string directory_of(const std::string& path) {

@@ -59,13 +59,23 @@ class File {
   mutable std::uint64_t position_ = kUnknownPosition;
 };
 
-// Opens path, following a symbolic link once, if it is a regular file, and
-// without waiting (a FIFO in its place would block an ordinary open). Fails
-// with kNotFound when nothing has the name, kDanglingLink for a link to
-// nothing (detail: its target, where the system says), kIsDirectory, kIsFifo,
-// kIsSocket, kIsDevice or kNotRegularFile for what is no regular file, or the
-// system's reason. Nothing is created but by kCreate.
-Status open_file(const std::string& path, OpenMode mode, File& file);
+// Opens the directory name, reached from directory (from the current
+// directory when there is none), so that files can be reached from it
+// whatever later happens to the names above it (a directory renamed, removed
+// and made anew, or deeper than the system's limit on a path). Its path()
+// is name as given, joined to directory's: the files in a directory opened
+// as "." are told by their bare names in messages.
+Status open_directory(const File* directory, const std::string& name, File& opened);
+
+// Opens the file name in directory (in the current directory: the second
+// form), following symbolic links, if it is a regular file, and without
+// waiting (a FIFO in its place would block an ordinary open). Fails with
+// kNotFound when nothing has the name, kDanglingLink for a link to nothing
+// (detail: its target, where the system says), kIsDirectory, kIsFifo,
+// kIsSocket, kIsDevice or kNotRegularFile for what is no regular file, or
+// the system's reason. Nothing is created but by kCreate.
+Status open_file(const File& directory, const std::string& name, OpenMode mode, File& file);
+Status open_file(const std::string& name, OpenMode mode, File& file);
 
 // Closes file (if open); a failure of the close itself, which on some file
 // systems is the first news of a failed write, is reported.
@@ -91,8 +101,9 @@ Status flush_to_disk(const File& file);
 
 // Takes an exclusive lock on the file, without waiting, for as long as the
 // file stays open (and no longer than the process lives, however it ends).
-// Fails with kLocked when another process holds it. Reading and writing
-// through any handle stay possible.
+// Fails with kLocked when another run holds it, and with kInUse when
+// another program does (a backup or sync tool, say): a run marks its lock
+// as a run's. Reading and writing through any handle stay possible.
 Status lock_for_run(const File& file);
 
 // How many names (hard links) the file has.
@@ -109,53 +120,79 @@ struct FileIdentity {
 
 Status identity_of(const File& file, FileIdentity& identity);
 
-// Where the file opened as path really lives: a full path with every
-// symbolic link followed (in UTF-8).
-Status real_path(const File& file, std::string& path);
+// Where the name leads: symbolic links at name in directory are followed
+// one by one, each from the directory that holds it, to the directory in
+// which the last name lives (target_directory) and that name
+// (target_name); a name that is no link is its own end, whether a file has
+// it or not. target_directory's path() is its full name where the system
+// tells it (for messages). Fails with kLinkLoop after too many links, or
+// with the system's reason for a directory on the way.
+Status follow_links(const File& directory, const std::string& name, File& target_directory,
+                    std::string& target_name);
 
-// Replaces the regular file path (or makes it, when nothing has the name)
-// by one holding content, so that readers and a crash see either the old or
-// the new bytes, never a part: content goes to a scratch file with a name
-// unique to this process in the same directory, is flushed to disk, takes
-// the place of path in one step, and the directory is flushed. The new file
-// keeps what the old one had: on POSIX systems its owner (where the system
-// lets this process give it away; its group, where it may), its group and
-// its mode; on Windows its attributes. A new file gets the mode any file
-// gets under the umask. path must name the file where it really lives
-// (real_path), not a link to it: the link itself would be replaced. On
-// failure the old file is left as it was and the scratch file removed.
-Status replace_file(const std::string& path, std::string_view content);
+// Whether name in directory, links followed, is file itself (sets same):
+// false when another file has the name now, or nothing.
+Status names_file(const File& directory, const std::string& name, const File& file, bool& same);
 
-// Whether replace_file(path) with up to content_size bytes would succeed,
-// found without changing path: a scratch file with a name unique to this
-// process is made beside it, written at that size, flushed to disk and
-// removed again (so a full disk or quota shows now); and path is checked by
-// the rules that govern replacing it: on POSIX systems a sticky directory,
-// an immutable or append-only file or directory (found before the scratch
-// file is made: it could not be removed again), a file system mounted on
-// the name (kMountPoint); on Windows one that another program holds open;
-// and everywhere a file whose own permissions forbid writing it
+// Replaces the regular file name in directory (or makes it, when nothing
+// has the name) by one holding content, so that readers and a crash see
+// either the old or the new bytes, never a part: content goes to a scratch
+// file with a name unique to this process in the same directory, is flushed
+// to disk, takes the place of name in one step, and the directory is
+// flushed. The new file keeps what the old one had: on POSIX systems its
+// owner (where the system lets this process give it away; its group, where
+// it may), its group and its mode; on Windows its attributes. A new file
+// gets the mode any file gets under the umask. name must be where the file
+// really lives (follow_links), not a link to it: the link itself would be
+// replaced. On failure the old file is left as it was and the scratch file
+// removed.
+Status replace_file(const File& directory, const std::string& name, std::string_view content);
+
+// Whether replace_file(directory, name) with up to content_size bytes would
+// succeed, found without changing the file: a scratch file with a name
+// unique to this process is made beside it, written at that size, flushed
+// to disk and removed again (so a full disk or quota shows now); and name
+// is checked by the rules that govern replacing it: on POSIX systems a
+// sticky directory, an immutable or append-only file or directory (found
+// before the scratch file is made: it could not be removed again), a file
+// system mounted on the name (kMountPoint, as the system tells of the name,
+// never from the devices of file and directory, which differ on overlay
+// file systems); on Windows one that another program holds open; and
+// everywhere a file whose own permissions forbid writing it
 // (kWriteProtected; for the superuser, a file with no write permission for
 // anyone). Fails with the reason replace_file would meet, or with the
 // reason a scratch file could not be removed again.
-Status check_replaceable(const std::string& path, std::size_t content_size);
+Status check_replaceable(const File& directory, const std::string& name, std::size_t content_size);
 
-// Removes the scratch files of replace_file and check_replaceable for path
-// that a process left when it was ended before it could remove them: files
-// beside path named as scratch_name makes them, of a process that is not
-// running, that are regular files and none of the files in keep (a data
-// file may be reached under such a name through a link). Adds the name of
-// each removed file to removed; a file that cannot be removed is left, as
-// it may not be this user's to remove.
-void remove_stale_scratch_files(const std::string& path, std::initializer_list<FileIdentity> keep,
+// Removes the scratch files of replace_file and check_replaceable for name
+// in directory that a run left when it was ended before it could remove
+// them: only files that are provably such a file, by everything that can
+// tell: named as scratch_name makes them, of a process that is not running
+// here, a regular file, in use by no one (a run holds its scratch file
+// locked while it writes it), none of the files in keep (a data file may
+// be reached under such a name through a link), and holding what is_left
+// accepts as what such a file holds. Adds the name of each removed file to
+// removed; any other file is left alone, and so is one that cannot be
+// removed, as it may not be this user's to remove.
+void remove_stale_scratch_files(const File& directory, const std::string& name,
+                                std::initializer_list<FileIdentity> keep,
+                                bool (*is_left)(std::string_view content),
                                 std::vector<std::string>& removed);
 
-// Takes an exclusive lock on the current directory, without waiting, held
-// by lock until it is closed or the process ends, however it ends. Fails
-// with kLocked when another holder has it.
-Status lock_current_directory(File& lock);
+// The most bytes a scratch file of remove_stale_scratch_files may hold.
+inline constexpr std::size_t kLargestScratchFile = 64;
 
-// The current directory, in UTF-8, to name it in a message ("?" if unknown).
-std::string current_directory();
+// Takes an exclusive lock on directory, without waiting, held by lock until
+// it is closed or the process ends, however it ends. Fails with kLocked when
+// another holder has it.
+Status lock_directory(const File& directory, File& lock);
+
+// name in the directory whose path is directory_path, for messages (and
+// on systems that reach files by path): the bare name in ".".
+std::string joined_path(const std::string& directory_path, const std::string& name);
+
+// The directory, in UTF-8, to name it in a message ("?" if unknown): the
+// current directory for one opened as ".".
+std::string directory_name(const File& directory);
 
 }  // namespace zorvek

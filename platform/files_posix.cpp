@@ -31,16 +31,23 @@ Code kind_of(mode_t mode) {
   return Code::kNotRegularFile;
 }
 
-// Why opening path failed with error_number: a link to nothing is told as
+// The target of the symbolic link name in directory; false when it is none.
+bool link_target(int directory, const char* name, std::string& target) {
+  char text[PATH_MAX];
+  const ssize_t length = ::readlinkat(directory, name, text, sizeof text);
+  if (length < 0 || static_cast<std::size_t>(length) >= sizeof text) return false;
+  target.assign(text, static_cast<std::size_t>(length));
+  return true;
+}
+
+// Why opening name failed with error_number: a link to nothing is told as
 // such, with its target (a loop of links is told by the system as a loop).
-Status open_error(const std::string& path, int error_number) {
-  struct stat link;
-  if ((error_number == ENOENT || error_number == EEXIST) && ::lstat(path.c_str(), &link) == 0 &&
-      S_ISLNK(link.st_mode)) {
-    char target[PATH_MAX];
-    const ssize_t length = ::readlink(path.c_str(), target, sizeof target - 1);
-    return Status::system(Code::kDanglingLink, Operation::kOpen, path, error_number,
-                          std::string(target, length > 0 ? static_cast<std::size_t>(length) : 0));
+Status open_error(int directory, const std::string& name, const std::string& path,
+                  int error_number) {
+  std::string target;
+  if ((error_number == ENOENT || error_number == EEXIST) &&
+      link_target(directory, name.c_str(), target)) {
+    return Status::system(Code::kDanglingLink, Operation::kOpen, path, error_number, target);
   }
   return posix::error(Operation::kOpen, path, error_number);
 }
@@ -69,37 +76,47 @@ Status flush_fd(int fd, const std::string& path) {
   return {};
 }
 
-// Makes a scratch file beside path with a name no other process uses, for
-// writing; fails as making a file there fails.
-Status make_scratch_file(const std::string& path, std::string& scratch, int& fd) {
+// Makes a scratch file beside name in directory, with a name no other
+// process uses, for writing, and locks it while it is open: a run in
+// another PID namespace, or after a reboot, must not take it for one an
+// ended run left. Fails as making a file there fails.
+Status make_scratch_file(const File& directory, const std::string& name, std::string& scratch,
+                         int& fd) {
   for (int attempt = 0;; ++attempt) {
-    scratch = scratch_name(path, static_cast<unsigned long>(::getpid()), attempt);
-    fd = posix::open_file(scratch.c_str(),
-                          O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC | O_NOFOLLOW | O_NONBLOCK, 0666);
-    if (fd >= 0) return {};
+    scratch = scratch_name(name, static_cast<std::uint64_t>(::getpid()), attempt);
+    fd = posix::open_at(fd_of(directory), scratch.c_str(),
+                        O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC | O_NOFOLLOW | O_NONBLOCK, 0666);
+    if (fd >= 0) {
+      // Where the file system keeps no locks, the process number still tells.
+      static_cast<void>(::flock(fd, LOCK_EX | LOCK_NB));
+      return {};
+    }
     if (errno == EINTR) {
       --attempt;
       continue;
     }
     // Left by an earlier process that had the same number: not ours to touch.
     if (errno == EEXIST && attempt < 100) continue;
-    return posix::error(Operation::kCreate, path, errno);
+    return posix::error(Operation::kCreate, joined_path(directory.path(), name), errno);
   }
 }
 
-// The flags of path that keep its name where it is: immutable or
-// append-only (only_append: append-only alone, which binds a directory);
-// false where the file system keeps no such flags.
-bool name_is_fixed(const std::string& path, bool only_append) {
+// The flags of name in directory that keep its name where it is:
+// immutable or append-only (only_append: append-only alone, which binds a
+// directory); false where the file system keeps no such flags.
+bool name_is_fixed(int directory, const char* name, bool only_append) {
 #if defined(__linux__)
-  const int fd = ::open(path.c_str(), O_RDONLY | O_NONBLOCK | O_CLOEXEC);
+  const int fd = ::openat(directory, name, O_RDONLY | O_NONBLOCK | O_CLOEXEC);
   if (fd < 0) return false;
-  long flags = 0;
+  // The kernel writes an int, whatever the request's declared type says: a
+  // long would take the wrong half on a 64-bit big-endian system.
+  int flags = 0;
   if (::ioctl(fd, FS_IOC_GETFLAGS, &flags) != 0) flags = 0;
   ::close(fd);
   return (flags & (only_append ? FS_APPEND_FL : FS_IMMUTABLE_FL | FS_APPEND_FL)) != 0;
 #else
-  static_cast<void>(path);
+  static_cast<void>(directory);
+  static_cast<void>(name);
   static_cast<void>(only_append);
   return false;
 #endif
@@ -116,37 +133,93 @@ void keep_owner_and_mode(int fd, const struct stat& replaced) {
   static_cast<void>(::fchmod(fd, replaced.st_mode & 07777));
 }
 
-// Whether a file system is mounted on path itself (a file can be the target
-// of a bind mount): then no rename can take its name.
-bool is_mount_point(const std::string& path, const struct stat& file_info,
-                    const struct stat& directory_info) {
-  if (file_info.st_dev != directory_info.st_dev) return true;
-#if defined(__linux__) && defined(STATX_ATTR_MOUNT_ROOT)
-  // A file mounted from the same file system keeps its device: the system knows.
+#if defined(__linux__)
+// The mount a descriptor's file is reached through, as the system numbers
+// mounts ("mnt_id" of /proc/self/fdinfo); 0 when it does not say.
+std::uint64_t mount_number(int fd) {
+  const std::string info_path = "/proc/self/fdinfo/" + std::to_string(fd);
+  const int info = ::open(info_path.c_str(), O_RDONLY | O_CLOEXEC);
+  if (info < 0) return 0;
+  char text[1024];
+  const ssize_t length = ::read(info, text, sizeof text - 1);
+  ::close(info);
+  if (length <= 0) return 0;
+  const std::string_view fields(text, static_cast<std::size_t>(length));
+  const std::size_t at = fields.find("mnt_id:");
+  if (at == std::string_view::npos) return 0;
+  std::uint64_t number = 0;
+  for (std::size_t i = fields.find_first_not_of(" \t", at + 7);
+       i < fields.size() && fields[i] >= '0' && fields[i] <= '9'; ++i) {
+    number = number * 10 + static_cast<std::uint64_t>(fields[i] - '0');
+  }
+  return number;
+}
+#endif
+
+// Whether a file system is mounted on name itself (a file can be the target
+// of a bind mount): then no rename can take its name. Only the system can
+// say: on overlay file systems a file and its directory report different
+// devices though nothing is mounted there. It says so of the name itself
+// (statx), or, on systems before that, by the mount each is reached through.
+bool is_mount_point(int directory, const char* name) {
+#if defined(__linux__)
+#if defined(STATX_ATTR_MOUNT_ROOT)
   struct statx extended;
-  if (::statx(AT_FDCWD, path.c_str(), 0, STATX_BASIC_STATS, &extended) == 0 &&
+  if (!posix::fails(Call::kStatx) &&
+      ::statx(directory, name, AT_SYMLINK_NOFOLLOW, STATX_BASIC_STATS, &extended) == 0 &&
       (extended.stx_attributes_mask & STATX_ATTR_MOUNT_ROOT) != 0) {
     return (extended.stx_attributes & STATX_ATTR_MOUNT_ROOT) != 0;
   }
-#else
-  static_cast<void>(path);
 #endif
+  const int fd = ::openat(directory, name, O_PATH | O_NOFOLLOW | O_CLOEXEC);
+  if (fd < 0) return false;
+  const std::uint64_t file_mount = mount_number(fd);
+  ::close(fd);
+  const std::uint64_t directory_mount = mount_number(directory);
+  return file_mount != 0 && directory_mount != 0 && file_mount != directory_mount;
+#else
+  static_cast<void>(directory);
+  static_cast<void>(name);
   return false;
+#endif
 }
 
 // Whether the file's own permissions let this process write it. The
 // superuser may write any file, so for it a file that grants writing to
 // nobody is the write-protected one.
-bool may_write(const std::string& path, const struct stat& file_info) {
+bool may_write(int directory, const char* name, const struct stat& file_info) {
   if (::geteuid() == 0) return (file_info.st_mode & 0222) != 0;
-  return ::faccessat(AT_FDCWD, path.c_str(), W_OK, AT_EACCESS) == 0 || errno != EACCES;
+  return ::faccessat(directory, name, W_OK, AT_EACCESS) == 0 || errno != EACCES;
 }
 
 // Whether the process numbered process is running (or may be: one of
 // another user's, which this one may not signal).
-bool process_is_running(unsigned long process) {
-  if (process == 0 || process > static_cast<unsigned long>(INT_MAX)) return false;
+bool process_is_running(std::uint64_t process) {
+  if (process == 0 || process > static_cast<std::uint64_t>(INT_MAX)) return false;
   return ::kill(static_cast<pid_t>(process), 0) == 0 || errno == EPERM;
+}
+
+// The byte a run locks besides the whole file's lock, far past any data: a
+// lock there tells that the file's lock is a run's, not another program's.
+constexpr off_t kRunMark = INT64_MAX - 1;
+
+// Locks or asks for the run's mark (F_OFD_SETLK, F_OFD_GETLK): 0, or errno.
+// Open file description locks are the process's own per descriptor, as
+// flock's are, so two descriptors of one process conflict as two runs do.
+int mark_lock(int fd, int command, struct flock& mark) {
+#if defined(F_OFD_SETLK)
+  mark = {};
+  mark.l_type = F_WRLCK;
+  mark.l_whence = SEEK_SET;
+  mark.l_start = kRunMark;
+  mark.l_len = 1;
+  return ::fcntl(fd, command, &mark) == 0 ? 0 : errno;
+#else
+  static_cast<void>(fd);
+  static_cast<void>(command);
+  mark = {};
+  return EINVAL;
+#endif
 }
 
 }  // namespace
@@ -158,15 +231,29 @@ Status close_system_handle(std::intptr_t handle, const std::string& path) {
   return {};
 }
 
-Status open_file(const std::string& path, OpenMode mode, File& file) {
+Status open_directory(const File* directory, const std::string& name, File& opened) {
+  const int from = directory != nullptr ? fd_of(*directory) : AT_FDCWD;
+  const std::string path = joined_path(directory != nullptr ? directory->path() : "", name);
+  int fd = -1;
+  do {
+    fd = ::openat(from, name.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
+  } while (fd < 0 && errno == EINTR);
+  if (fd < 0) return posix::error(Operation::kOpen, path, errno);
+  opened.reset(fd, path);
+  return {};
+}
+
+Status open_file(const File& directory, const std::string& name, OpenMode mode, File& file) {
+  const std::string path = joined_path(directory.path(), name);
   int flags = O_RDONLY;
   if (mode == OpenMode::kUpdate) flags = O_RDWR | O_APPEND;
   if (mode == OpenMode::kCreate) flags = O_RDWR | O_APPEND | O_CREAT | O_EXCL;
+  const int from = directory.is_open() ? fd_of(directory) : AT_FDCWD;
   int fd = -1;
   do {
-    fd = posix::open_file(path.c_str(), flags | O_NONBLOCK | O_CLOEXEC, 0666);
+    fd = posix::open_at(from, name.c_str(), flags | O_NONBLOCK | O_CLOEXEC, 0666);
   } while (fd < 0 && errno == EINTR);
-  if (fd < 0) return open_error(path, errno);
+  if (fd < 0) return open_error(from, name, path, errno);
   File opened;
   opened.reset(fd, path);
   struct stat info;
@@ -176,6 +263,10 @@ Status open_file(const std::string& path, OpenMode mode, File& file) {
   ::fcntl(fd, F_SETFL, ::fcntl(fd, F_GETFL) & ~O_NONBLOCK);
   file = std::move(opened);
   return {};
+}
+
+Status open_file(const std::string& name, OpenMode mode, File& file) {
+  return open_file(File(), name, mode, file);
 }
 
 bool offset_write_supported(OffsetWrite way) {
@@ -225,8 +316,32 @@ Status cut(const File& file, std::uint64_t size) {
 Status flush_to_disk(const File& file) { return flush_fd(fd_of(file), file.path()); }
 
 Status lock_for_run(const File& file) {
-  while (posix::lock(fd_of(file)) != 0) {
+  // The mark first, then the lock: whoever holds the lock of a run holds its
+  // mark already, so a lock without a mark is another program's.
+  while (posix::fails(Call::kLock)) {
     if (errno != EINTR) return posix::error(Operation::kLock, file.path(), errno);
+  }
+  struct flock mark;
+  const int marked = mark_lock(fd_of(file), F_OFD_SETLK, mark);
+  if (marked == EAGAIN || marked == EACCES) {
+    // Another run's mark, or another program's lock over the whole file:
+    // the run's lock tells which.
+    if (::flock(fd_of(file), LOCK_EX | LOCK_NB) != 0) {
+      return Status::system(Code::kLocked, Operation::kLock, file.path(), EWOULDBLOCK);
+    }
+    static_cast<void>(::flock(fd_of(file), LOCK_UN));
+    return Status::system(Code::kInUse, Operation::kLock, file.path(), marked);
+  }
+  if (marked != 0 && marked != EINVAL && marked != ENOSYS && marked != ENOLCK) {
+    return posix::error(Operation::kLock, file.path(), marked);
+  }
+  // Where marks cannot be had (no such locks here), the lock alone serves.
+  while (::flock(fd_of(file), LOCK_EX | LOCK_NB) != 0) {
+    if (errno == EINTR) continue;
+    if (errno == EWOULDBLOCK && marked == 0) {
+      return Status::system(Code::kInUse, Operation::kLock, file.path(), errno);
+    }
+    return posix::error(Operation::kLock, file.path(), errno);
   }
   return {};
 }
@@ -246,20 +361,60 @@ Status name_count(const File& file, std::uint32_t& names) {
   return {};
 }
 
-Status real_path(const File& file, std::string& path) {
-  std::unique_ptr<char, decltype(&std::free)> resolved(::realpath(file.path().c_str(), nullptr),
-                                                       &std::free);
-  if (resolved == nullptr) return posix::error(Operation::kOpen, file.path(), errno);
-  path = resolved.get();
+Status follow_links(const File& directory, const std::string& name, File& target_directory,
+                    std::string& target_name) {
+  File at;
+  if (Status status = open_directory(&directory, ".", at); !status.ok()) return status;
+  std::string current = name;
+  for (int links = 0;; ++links) {
+    std::string target;
+    if (!link_target(fd_of(at), current.c_str(), target)) break;
+    // As many as the system follows itself before it calls it a loop.
+    if (links == 40) return posix::error(Operation::kOpen, joined_path(at.path(), name), ELOOP);
+    const std::size_t slash = target.find_last_of('/');
+    current = slash == std::string::npos ? target : target.substr(slash + 1);
+    if (slash == std::string::npos) continue;
+    const std::string way = slash == 0 ? "/" : target.substr(0, slash);
+    File next;
+    if (Status status = open_directory(&at, way, next); !status.ok()) return status;
+    at = std::move(next);
+  }
+  // Its full name, for messages, where the system tells it.
+  char full[PATH_MAX];
+  const std::string fd_link = "/proc/self/fd/" + std::to_string(fd_of(at));
+  const ssize_t length = ::readlink(fd_link.c_str(), full, sizeof full);
+  if (length > 0 && static_cast<std::size_t>(length) < sizeof full && full[0] == '/' &&
+      at.path() != ".") {
+    at.reset(at.release(), std::string(full, static_cast<std::size_t>(length)));
+  }
+  target_directory = std::move(at);
+  target_name = current;
   return {};
 }
 
-Status replace_file(const std::string& path, std::string_view content) {
+Status names_file(const File& directory, const std::string& name, const File& file, bool& same) {
+  struct stat named;
+  struct stat opened;
+  if (::fstat(fd_of(file), &opened) != 0) return posix::error(Operation::kOpen, file.path(), errno);
+  if (::fstatat(fd_of(directory), name.c_str(), &named, 0) != 0) {
+    if (errno != ENOENT && errno != ENOTDIR) {
+      return posix::error(Operation::kOpen, joined_path(directory.path(), name), errno);
+    }
+    same = false;
+    return {};
+  }
+  same = named.st_dev == opened.st_dev && named.st_ino == opened.st_ino;
+  return {};
+}
+
+Status replace_file(const File& directory, const std::string& name, std::string_view content) {
+  const int at = fd_of(directory);
+  const std::string path = joined_path(directory.path(), name);
   struct stat replaced;
-  const bool replaces = ::stat(path.c_str(), &replaced) == 0;
+  const bool replaces = ::fstatat(at, name.c_str(), &replaced, AT_SYMLINK_NOFOLLOW) == 0;
   std::string scratch;
   int fd = -1;
-  if (Status status = make_scratch_file(path, scratch, fd); !status.ok()) return status;
+  if (Status status = make_scratch_file(directory, name, scratch, fd); !status.ok()) return status;
   if (replaces) keep_owner_and_mode(fd, replaced);
   Status status = write_all(fd, path, content, 0);
   // Only bytes that are on the disk may take the old file's place.
@@ -267,35 +422,29 @@ Status replace_file(const std::string& path, std::string_view content) {
   if (posix::close_file(fd) != 0 && status.ok()) {
     status = posix::error(Operation::kWrite, path, errno);
   }
-  while (status.ok() && posix::rename_file(scratch.c_str(), path.c_str()) != 0) {
+  while (status.ok() && posix::rename_at(at, scratch.c_str(), name.c_str()) != 0) {
     if (errno != EINTR) status = posix::error(Operation::kReplace, path, errno);
   }
   if (!status.ok()) {
-    posix::remove_file(scratch.c_str());
+    posix::remove_at(at, scratch.c_str());
     return status;
   }
   // The rename itself made lasting; a failure here loses nothing already written.
-  const std::string directory = directory_of(path);
-  const int directory_fd = ::open(directory.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
-  if (directory_fd >= 0) {
-    static_cast<void>(flush_fd(directory_fd, directory));
-    ::close(directory_fd);
-  }
+  static_cast<void>(flush_fd(at, directory.path()));
   return {};
 }
 
-Status check_replaceable(const std::string& path, std::size_t content_size) {
-  const std::string directory = directory_of(path);
+Status check_replaceable(const File& directory, const std::string& name, std::size_t content_size) {
+  const int at = fd_of(directory);
+  const std::string path = joined_path(directory.path(), name);
   // An append-only directory takes a scratch file but never gives it up again.
-  if (name_is_fixed(directory, true)) return posix::error(Operation::kReplace, path, EPERM);
+  if (name_is_fixed(at, ".", true)) return posix::error(Operation::kReplace, path, EPERM);
   struct stat file_info;
-  const bool replaces = ::stat(path.c_str(), &file_info) == 0;
+  const bool replaces = ::fstatat(at, name.c_str(), &file_info, 0) == 0;
   if (replaces) {
     struct stat directory_info;
-    if (::stat(directory.c_str(), &directory_info) != 0) {
-      return posix::error(Operation::kReplace, path, errno);
-    }
-    if (is_mount_point(path, file_info, directory_info)) {
+    if (::fstat(at, &directory_info) != 0) return posix::error(Operation::kReplace, path, errno);
+    if (is_mount_point(at, name.c_str())) {
       return Status::system(Code::kMountPoint, Operation::kReplace, path, EBUSY);
     }
     // In a sticky directory only the owner of a file or of the directory may
@@ -306,61 +455,93 @@ Status check_replaceable(const std::string& path, std::size_t content_size) {
       return posix::error(Operation::kReplace, path, EPERM);
     }
     // Neither an immutable nor an append-only file gives up its name, whoever asks.
-    if (name_is_fixed(path, false)) return posix::error(Operation::kReplace, path, EPERM);
-    if (!may_write(path, file_info)) {
+    if (name_is_fixed(at, name.c_str(), false)) {
+      return posix::error(Operation::kReplace, path, EPERM);
+    }
+    if (!may_write(at, name.c_str(), file_info)) {
       return Status::system(Code::kWriteProtected, Operation::kReplace, path, EACCES);
     }
   }
   // The scratch file at its full size, on the disk: a full disk or quota shows now.
   std::string scratch;
   int fd = -1;
-  if (Status status = make_scratch_file(path, scratch, fd); !status.ok()) return status;
+  if (Status status = make_scratch_file(directory, name, scratch, fd); !status.ok()) return status;
   const std::string filler(content_size, '0');
   Status status = write_all(fd, path, filler, 0);
   if (status.ok()) status = flush_fd(fd, path);
+  if (posix::remove_at(at, scratch.c_str()) != 0 && status.ok()) {
+    status = posix::error(Operation::kReplace, joined_path(directory.path(), scratch), errno);
+  }
   if (posix::close_file(fd) != 0 && status.ok()) {
     status = posix::error(Operation::kWrite, path, errno);
-  }
-  if (posix::remove_file(scratch.c_str()) != 0 && status.ok()) {
-    status = posix::error(Operation::kReplace, scratch, errno);
   }
   return status;
 }
 
-void remove_stale_scratch_files(const std::string& path, std::initializer_list<FileIdentity> keep,
+void remove_stale_scratch_files(const File& directory, const std::string& name,
+                                std::initializer_list<FileIdentity> keep,
+                                bool (*is_left)(std::string_view content),
                                 std::vector<std::string>& removed) {
-  const std::string directory = directory_of(path);
-  const std::string base = file_name_of(path);
-  DIR* entries = ::opendir(directory.c_str());
-  if (entries == nullptr) return;
+  const int at = fd_of(directory);
+  const int listing = ::openat(at, ".", O_RDONLY | O_DIRECTORY | O_CLOEXEC);
+  if (listing < 0) return;
+  DIR* entries = ::fdopendir(listing);
+  if (entries == nullptr) {
+    ::close(listing);
+    return;
+  }
   while (const dirent* entry = ::readdir(entries)) {
-    unsigned long process = 0;
-    if (!is_scratch_name(base, entry->d_name, process) || process_is_running(process)) continue;
-    const std::string name = directory + "/" + entry->d_name;
+    std::uint64_t process = 0;
+    if (!is_scratch_name(name, entry->d_name, process) || process_is_running(process)) continue;
+    const int fd = ::openat(at, entry->d_name, O_RDONLY | O_NOFOLLOW | O_NONBLOCK | O_CLOEXEC);
+    if (fd < 0) continue;
+    File candidate;
+    candidate.reset(fd, entry->d_name);
     struct stat info;
-    if (::lstat(name.c_str(), &info) != 0 || !S_ISREG(info.st_mode)) continue;
+    if (::fstat(fd, &info) != 0 || !S_ISREG(info.st_mode) ||
+        static_cast<std::uint64_t>(info.st_size) > kLargestScratchFile) {
+      continue;
+    }
     const FileIdentity identity{static_cast<std::uint64_t>(info.st_dev),
                                 static_cast<std::uint64_t>(info.st_ino)};
     if (std::find(keep.begin(), keep.end(), identity) != keep.end()) continue;
-    if (posix::remove_file(name.c_str()) == 0) removed.push_back(entry->d_name);
+    // A run that is still at work holds its scratch file locked.
+    if (::flock(fd, LOCK_EX | LOCK_NB) != 0 && errno == EWOULDBLOCK) continue;
+    char content[kLargestScratchFile + 1];
+    const ssize_t length = ::pread(fd, content, sizeof content, 0);
+    if (length < 0 || !is_left(std::string_view(content, static_cast<std::size_t>(length)))) {
+      continue;
+    }
+    // Still the file looked at under that name.
+    struct stat named;
+    if (::fstatat(at, entry->d_name, &named, AT_SYMLINK_NOFOLLOW) != 0 ||
+        named.st_dev != info.st_dev || named.st_ino != info.st_ino) {
+      continue;
+    }
+    if (posix::remove_at(at, entry->d_name) == 0) removed.push_back(entry->d_name);
   }
   ::closedir(entries);
 }
 
-Status lock_current_directory(File& lock) {
-  // Locking the directory itself needs no lock file that could be left behind.
-  const int fd = ::open(".", O_RDONLY | O_DIRECTORY | O_CLOEXEC);
-  if (fd < 0) return posix::error(Operation::kLock, current_directory(), errno);
-  File directory;
-  directory.reset(fd, current_directory());
-  if (Status status = lock_for_run(directory); !status.ok()) return status;
-  lock = std::move(directory);
+Status lock_directory(const File& directory, File& lock) {
+  // Locking the directory itself needs no lock file that could be left
+  // behind; a handle of its own holds the lock.
+  File locked;
+  if (Status status = open_directory(&directory, ".", locked); !status.ok()) {
+    return Status::system(status.code(), Operation::kLock, directory_name(directory),
+                          status.system_number());
+  }
+  while (posix::lock(fd_of(locked)) != 0) {
+    if (errno != EINTR) return posix::error(Operation::kLock, directory_name(directory), errno);
+  }
+  lock = std::move(locked);
   return {};
 }
 
-std::string current_directory() {
-  char directory[PATH_MAX];
-  return ::getcwd(directory, sizeof directory) != nullptr ? directory : "?";
+std::string directory_name(const File& directory) {
+  if (directory.path() != ".") return directory.path();
+  std::unique_ptr<char, decltype(&std::free)> name(::getcwd(nullptr, 0), &std::free);
+  return name != nullptr ? name.get() : "?";
 }
 
 }  // namespace zorvek

@@ -44,7 +44,9 @@ Status write_all(HANDLE handle, const std::string& path, std::string_view data) 
   return {};
 }
 
-// Makes a scratch file beside path with a name no other process uses.
+// Makes a scratch file beside path with a name no other process uses;
+// opened without sharing, so that no other run can take it for one an
+// ended run left while it is open.
 Status make_scratch_file(const std::string& path, DWORD flags, std::string& scratch,
                          HANDLE& handle) {
   for (int attempt = 0;; ++attempt) {
@@ -59,11 +61,12 @@ Status make_scratch_file(const std::string& path, DWORD flags, std::string& scra
   }
 }
 
-// A mutex name for the current directory: its full path, folded to lower
-// case as Windows compares paths, hashed into a name of fixed length.
-std::wstring directory_mutex_name() {
+// A mutex name for a directory: its full path, folded to lower case as
+// Windows compares paths, hashed into a name of fixed length.
+std::wstring directory_mutex_name(const std::string& directory) {
   wchar_t path[32768];
-  const DWORD length = ::GetFullPathNameW(L".", 32768, path, nullptr);
+  const DWORD length = ::GetFullPathNameW(utf16_from_utf8(joined_path(directory, ".")).c_str(),
+                                          32768, path, nullptr);
   std::uint64_t hash = 14695981039346656037ull;  // FNV-1a
   for (DWORD i = 0; i < length && i < 32768; ++i) {
     hash = (hash ^ static_cast<std::uint64_t>(std::towlower(path[i]))) * 1099511628211ull;
@@ -73,10 +76,28 @@ std::wstring directory_mutex_name() {
   return name;
 }
 
+// The full name of the file or directory open as handle ("\\?\" left off
+// where the name is short enough to work without it); empty if unknown.
+std::string final_path(HANDLE handle) {
+  std::wstring resolved(32768, L'\0');
+  const DWORD length =
+      ::GetFinalPathNameByHandleW(handle, resolved.data(), 32768, FILE_NAME_NORMALIZED);
+  if (length == 0 || length >= 32768) return {};
+  resolved.resize(length);
+  if (resolved.starts_with(L"\\\\?\\") && !resolved.starts_with(L"\\\\?\\UNC\\") &&
+      resolved.size() < MAX_PATH + 4) {
+    resolved.erase(0, 4);
+  }
+  return utf8_from_utf16(resolved);
+}
+
 // Whether the process numbered process is running (or may be: one this
 // user may not look at).
-bool process_is_running(unsigned long process) {
-  HANDLE handle = ::OpenProcess(PROCESS_QUERY_LIMITED_INFORMATION, FALSE, process);
+bool process_is_running(std::uint64_t process) {
+  // Windows numbers its processes in 32 bits: a larger number is none of them.
+  if (process > 0xFFFFFFFFu) return false;
+  HANDLE handle =
+      ::OpenProcess(PROCESS_QUERY_LIMITED_INFORMATION, FALSE, static_cast<DWORD>(process));
   if (handle == nullptr) return ::GetLastError() == ERROR_ACCESS_DENIED;
   DWORD exit_code = 0;
   const bool running = ::GetExitCodeProcess(handle, &exit_code) && exit_code == STILL_ACTIVE;
@@ -91,6 +112,24 @@ Status close_system_handle(std::intptr_t handle, const std::string& path) {
     return windows::error(Operation::kWrite, path, ::GetLastError());
   }
   return {};
+}
+
+Status open_directory(const File* directory, const std::string& name, File& opened) {
+  const std::string path = joined_path(directory != nullptr ? directory->path() : "", name);
+  // Without the right to delete for others: the directory keeps its name
+  // while the run works in it, as the current directory always does.
+  HANDLE handle = ::CreateFileW(utf16_from_utf8(path).c_str(), FILE_LIST_DIRECTORY,
+                                FILE_SHARE_READ | FILE_SHARE_WRITE, nullptr, OPEN_EXISTING,
+                                FILE_FLAG_BACKUP_SEMANTICS, nullptr);
+  if (handle == INVALID_HANDLE_VALUE) {
+    return windows::error(Operation::kOpen, path, ::GetLastError());
+  }
+  opened.reset(reinterpret_cast<std::intptr_t>(handle), path);
+  return {};
+}
+
+Status open_file(const File& directory, const std::string& name, OpenMode mode, File& file) {
+  return open_file(joined_path(directory.path(), name), mode, file);
 }
 
 Status open_file(const std::string& path, OpenMode mode, File& file) {
@@ -211,28 +250,51 @@ Status identity_of(const File& file, FileIdentity& identity) {
   return {};
 }
 
-Status real_path(const File& file, std::string& path) {
-  const DWORD attributes = ::GetFileAttributesW(utf16_from_utf8(file.path()).c_str());
+Status follow_links(const File& directory, const std::string& name, File& target_directory,
+                    std::string& target_name) {
+  const std::string path = joined_path(directory.path(), name);
+  const DWORD attributes = ::GetFileAttributesW(utf16_from_utf8(path).c_str());
   if (attributes == INVALID_FILE_ATTRIBUTES || !(attributes & FILE_ATTRIBUTE_REPARSE_POINT)) {
-    path = file.path();
+    target_name = name;
+    return open_directory(&directory, ".", target_directory);
+  }
+  // The system follows the whole chain of links when it opens the name.
+  HANDLE handle = ::CreateFileW(utf16_from_utf8(path).c_str(), FILE_READ_ATTRIBUTES, kShareAll,
+                                nullptr, OPEN_EXISTING, FILE_ATTRIBUTE_NORMAL, nullptr);
+  if (handle == INVALID_HANDLE_VALUE) {
+    return windows::error(Operation::kOpen, path, ::GetLastError());
+  }
+  const std::string resolved = final_path(handle);
+  ::CloseHandle(handle);
+  if (resolved.empty()) return windows::error(Operation::kOpen, path, ::GetLastError());
+  target_name = file_name_of(resolved);
+  return open_directory(nullptr, directory_of(resolved), target_directory);
+}
+
+Status names_file(const File& directory, const std::string& name, const File& file, bool& same) {
+  const std::string path = joined_path(directory.path(), name);
+  HANDLE handle = ::CreateFileW(utf16_from_utf8(path).c_str(), FILE_READ_ATTRIBUTES, kShareAll,
+                                nullptr, OPEN_EXISTING, FILE_ATTRIBUTE_NORMAL, nullptr);
+  if (handle == INVALID_HANDLE_VALUE) {
+    const DWORD error = ::GetLastError();
+    if (error != ERROR_FILE_NOT_FOUND && error != ERROR_PATH_NOT_FOUND) {
+      return windows::error(Operation::kOpen, path, error);
+    }
+    same = false;
     return {};
   }
-  std::wstring resolved(32768, L'\0');
-  const DWORD length =
-      ::GetFinalPathNameByHandleW(handle_of(file), resolved.data(), 32768, FILE_NAME_NORMALIZED);
-  if (length == 0 || length >= 32768) {
-    return windows::error(Operation::kOpen, file.path(), ::GetLastError());
-  }
-  resolved.resize(length);
-  // "\\?\C:\..." names the same file as "C:\...", which reads better in a message.
-  if (resolved.starts_with(L"\\\\?\\") && !resolved.starts_with(L"\\\\?\\UNC\\")) {
-    resolved.erase(0, 4);
-  }
-  path = utf8_from_utf16(resolved);
+  File named;
+  named.reset(reinterpret_cast<std::intptr_t>(handle), path);
+  FileIdentity named_identity;
+  FileIdentity file_identity;
+  if (Status status = identity_of(named, named_identity); !status.ok()) return status;
+  if (Status status = identity_of(file, file_identity); !status.ok()) return status;
+  same = named_identity == file_identity;
   return {};
 }
 
-Status replace_file(const std::string& path, std::string_view content) {
+Status replace_file(const File& directory, const std::string& name, std::string_view content) {
+  const std::string path = joined_path(directory.path(), name);
   const std::wstring target = utf16_from_utf8(path);
   const DWORD replaced = ::GetFileAttributesW(target.c_str());
   std::string scratch;
@@ -261,7 +323,9 @@ Status replace_file(const std::string& path, std::string_view content) {
   return status;
 }
 
-Status check_replaceable(const std::string& path, std::size_t content_size) {
+Status check_replaceable(const File& directory, const std::string& file_name,
+                         std::size_t content_size) {
+  const std::string path = joined_path(directory.path(), file_name);
   const std::wstring name = utf16_from_utf8(path);
   const DWORD attributes = ::GetFileAttributesW(name.c_str());
   if (attributes != INVALID_FILE_ATTRIBUTES) {
@@ -293,59 +357,71 @@ Status check_replaceable(const std::string& path, std::size_t content_size) {
   return status;
 }
 
-void remove_stale_scratch_files(const std::string& path, std::initializer_list<FileIdentity> keep,
+void remove_stale_scratch_files(const File& directory, const std::string& name,
+                                std::initializer_list<FileIdentity> keep,
+                                bool (*is_left)(std::string_view content),
                                 std::vector<std::string>& removed) {
-  const std::string directory = directory_of(path) + "\\";
-  const std::string base = file_name_of(path);
   WIN32_FIND_DATAW found;
-  HANDLE search =
-      ::FindFirstFileW(utf16_from_utf8(directory + base + ".zorvek-*.tmp").c_str(), &found);
+  HANDLE search = ::FindFirstFileW(
+      utf16_from_utf8(joined_path(directory.path(), name + ".zorvek-*.tmp")).c_str(), &found);
   if (search == INVALID_HANDLE_VALUE) return;
   do {
     const std::string entry = utf8_from_utf16(found.cFileName);
-    unsigned long process = 0;
-    if (!is_scratch_name(base, entry, process) || process_is_running(process) ||
+    std::uint64_t process = 0;
+    if (!is_scratch_name(name, entry, process) || process_is_running(process) ||
         (found.dwFileAttributes & (FILE_ATTRIBUTE_DIRECTORY | FILE_ATTRIBUTE_REPARSE_POINT))) {
       continue;
     }
-    const std::wstring name = utf16_from_utf8(directory + entry);
-    File file;
-    HANDLE handle = ::CreateFileW(name.c_str(), FILE_READ_ATTRIBUTES, kShareAll, nullptr,
-                                  OPEN_EXISTING, FILE_FLAG_OPEN_REPARSE_POINT, nullptr);
+    const std::string path = joined_path(directory.path(), entry);
+    const std::wstring wide = utf16_from_utf8(path);
+    // Shared for reading alone: a scratch file still being written (opened
+    // without sharing) cannot be opened, nor can one be written while read.
+    HANDLE handle = ::CreateFileW(wide.c_str(), GENERIC_READ, FILE_SHARE_READ | FILE_SHARE_DELETE,
+                                  nullptr, OPEN_EXISTING, FILE_FLAG_OPEN_REPARSE_POINT, nullptr);
     if (handle == INVALID_HANDLE_VALUE) continue;
-    file.reset(reinterpret_cast<std::intptr_t>(handle), directory + entry);
+    File file;
+    file.reset(reinterpret_cast<std::intptr_t>(handle), path);
     FileIdentity identity;
+    std::uint64_t size = 0;
     if (!identity_of(file, identity).ok() ||
-        std::find(keep.begin(), keep.end(), identity) != keep.end()) {
+        std::find(keep.begin(), keep.end(), identity) != keep.end() ||
+        !file_size(file, size).ok() || size > kLargestScratchFile) {
+      continue;
+    }
+    char content[kLargestScratchFile];
+    std::size_t got = 0;
+    if (!read_at(file, 0, content, sizeof content, got).ok() ||
+        !is_left(std::string_view(content, got))) {
       continue;
     }
     static_cast<void>(close_file(file));
-    if (windows::delete_file(name.c_str())) removed.push_back(entry);
+    if (windows::delete_file(wide.c_str())) removed.push_back(entry);
   } while (::FindNextFileW(search, &found));
   ::FindClose(search);
 }
 
-Status lock_current_directory(File& lock) {
+Status lock_directory(const File& directory, File& lock) {
   // A named mutex: the system hands it on, abandoned, when its owner dies.
-  HANDLE mutex = ::CreateMutexW(nullptr, FALSE, directory_mutex_name().c_str());
+  HANDLE mutex = ::CreateMutexW(nullptr, FALSE, directory_mutex_name(directory.path()).c_str());
   if (mutex == nullptr) {
-    return windows::error(Operation::kLock, current_directory(), ::GetLastError());
+    return windows::error(Operation::kLock, directory_name(directory), ::GetLastError());
   }
   const DWORD taken = ::WaitForSingleObject(mutex, 0);
   if (taken != WAIT_OBJECT_0 && taken != WAIT_ABANDONED) {
     ::CloseHandle(mutex);
-    return windows::error(Operation::kLock, current_directory(), ERROR_LOCK_VIOLATION);
+    return windows::error(Operation::kLock, directory_name(directory), ERROR_LOCK_VIOLATION);
   }
-  lock.reset(reinterpret_cast<std::intptr_t>(mutex), current_directory());
+  lock.reset(reinterpret_cast<std::intptr_t>(mutex), directory_name(directory));
   return {};
 }
 
-std::string current_directory() {
-  std::wstring directory(32768, L'\0');
-  const DWORD length = ::GetCurrentDirectoryW(32768, directory.data());
+std::string directory_name(const File& directory) {
+  if (directory.path() != ".") return directory.path();
+  std::wstring name(32768, L'\0');
+  const DWORD length = ::GetCurrentDirectoryW(32768, name.data());
   if (length == 0 || length >= 32768) return "?";
-  directory.resize(length);
-  return utf8_from_utf16(directory);
+  name.resize(length);
+  return utf8_from_utf16(name);
 }
 
 }  // namespace zorvek

@@ -14,6 +14,7 @@
 #include <algorithm>
 #include <atomic>
 #include <cerrno>
+#include <string>
 
 #include "platform/fault_injection.h"
 #include "platform/offset_write.h"
@@ -44,13 +45,24 @@ inline bool fails(Call kind) {
   return true;
 }
 
-inline int open_file(const char* path, int flags, mode_t mode = 0) {
+#if defined(ZORVEK_FAULTS)
+// A name by which the fault plan finds the file again after it is closed:
+// through the directory's descriptor, which the run keeps open.
+inline std::string tracked_name(int directory, const char* name) {
+  if (directory == AT_FDCWD || name[0] == '/') return name;
+  return "/proc/self/fd/" + std::to_string(directory) + "/" + name;
+}
+#endif
+
+inline int open_at(int directory, const char* name, int flags, mode_t mode = 0) {
   if (fails(Call::kOpen)) return -1;
-  const int fd = ::open(path, flags, mode);
+  const int fd = ::openat(directory, name, flags, mode);
+#if defined(ZORVEK_FAULTS)
   if (fd >= 0 && (flags & (O_WRONLY | O_RDWR)) != 0) {
-    track_open(fd, path);
+    track_open(fd, tracked_name(directory, name).c_str());
     if ((flags & (O_CREAT | O_TRUNC)) != 0) file_changed();
   }
+#endif
   return fd;
 }
 
@@ -109,18 +121,21 @@ inline int truncate_file(int fd, off_t size) {
   return result;
 }
 
-inline int rename_file(const char* from, const char* to) {
+// Renames from to to, both in directory.
+inline int rename_at(int directory, const char* from, const char* to) {
   if (fails(Call::kReplace)) return -1;
-  const int result = ::rename(from, to);
+  const int result = ::renameat(directory, from, directory, to);
+#if defined(ZORVEK_FAULTS)
   if (result == 0) {
-    track_rename(from, to);
+    track_rename(tracked_name(directory, from).c_str(), tracked_name(directory, to).c_str());
     file_changed();
   }
+#endif
   return result;
 }
 
-inline int remove_file(const char* path) {
-  const int result = ::unlink(path);
+inline int remove_at(int directory, const char* name) {
+  const int result = ::unlinkat(directory, name, 0);
   if (result == 0) file_changed();
   return result;
 }

@@ -57,6 +57,11 @@ Status open_failure(const Status& status, const char* name) {
 }
 
 Status held_by_another_run(const Status& status, bool directory) {
+  if (status.code() == Code::kInUse && !directory) {
+    return status.told(std::string("Fehler: ein anderes Programm (etwa eine Sicherung oder ein "
+                                   "Abgleich) sperrt gerade ") +
+                       kPrimesFile + "; bitte warten, bis es fertig ist" + kUnchanged);
+  }
   if (status.code() != Code::kLocked) return status.told(failure_text(status) + kUnchanged);
   return status.told(
       directory ? "Fehler: ein anderer Lauf benutzt gerade primzahlen.dat und config.dat in diesem "
@@ -65,17 +70,10 @@ Status held_by_another_run(const Status& status, bool directory) {
                   "Verweis aus einem anderen Verzeichnis); bitte warten, bis er beendet ist.");
 }
 
-// The directory the count file lives in, for a message.
-std::string count_directory(const ListFiles& files) {
-  const std::size_t slash = files.count_path.find_last_of("/\\");
-  return slash == std::string::npos ? current_directory() : files.count_path.substr(0, slash);
-}
-
 // Refuses two names that lead to one file: replacing the count would
 // overwrite the list.
-Status refuse_one_file_under_two_names(const File& count_file) {
-  std::string path = kCountFile;
-  static_cast<void>(real_path(count_file, path));  // for the message only: the name will do
+Status refuse_one_file_under_two_names(const ListFiles& files) {
+  const std::string path = joined_path(directory_name(files.count_directory), files.count_name);
   return refused(std::string("Fehler: ") + kPrimesFile + " und " + kCountFile +
                  " sind dieselbe Datei (" + path +
                  ", ueber einen Verweis oder einen zweiten Namen); der Zaehlerstand wuerde die "
@@ -83,22 +81,41 @@ Status refuse_one_file_under_two_names(const File& count_file) {
                  kUnchanged);
 }
 
+// Reads all of a count file, which is a few bytes: anything far larger is
+// not one of ours.
+Status read_count_bytes(const File& file, std::string& bytes) {
+  bytes.clear();
+  char buffer[4096];
+  for (;;) {
+    std::size_t got = 0;
+    Status status = read_at(file, bytes.size(), buffer, sizeof buffer, got);
+    if (!status.ok()) return status.told(failure_text(status));
+    if (got == 0) return {};
+    bytes.append(buffer, got);
+    if (bytes.size() > kLargestCountFile) {
+      return Status::failure(Code::kDamaged,
+                             std::string("Fehler in ") + kCountFile + ": die Datei ist zu gross");
+    }
+  }
+}
+
 // Reads the count file, if there is one, and where it really lives.
 Status read_count_file(ListFiles& files) {
   CountFile& count = files.count;
-  files.count_path = kCountFile;
   File file;
-  Status status = open_file(kCountFile, OpenMode::kRead, file);
-  if (status.is_not_found()) {
-    count.missing = true;
-    return {};
+  Status status = open_file(files.directory, kCountFile, OpenMode::kRead, file);
+  if (!status.ok() && !status.is_not_found()) return open_failure(status, kCountFile);
+  count.missing = status.is_not_found();
+  if (status = follow_links(files.directory, kCountFile, files.count_directory, files.count_name);
+      !status.ok()) {
+    return open_failure(status, kCountFile);
   }
-  if (!status.ok()) return open_failure(status, kCountFile);
+  if (count.missing) return {};
   if (status = identity_of(file, files.count_identity); !status.ok()) {
     return open_failure(status, kCountFile);
   }
   if (files.primes.is_open() && files.count_identity == files.primes_identity) {
-    return refuse_one_file_under_two_names(file);
+    return refuse_one_file_under_two_names(files);
   }
   std::uint32_t names = 1;
   if (status = name_count(file, names); !status.ok()) return open_failure(status, kCountFile);
@@ -109,20 +126,8 @@ Status read_count_file(ListFiles& files) {
                    "anlegen" +
                    kUnchanged);
   }
-  if (status = real_path(file, files.count_path); !status.ok()) {
-    return open_failure(status, kCountFile);
-  }
-  char buffer[4096];
-  for (;;) {
-    std::size_t got = 0;
-    status = read_at(file, count.bytes.size(), buffer, sizeof buffer, got);
-    if (!status.ok()) return status.told(failure_text(status) + kUnchanged);
-    if (got == 0) break;
-    count.bytes.append(buffer, got);
-    if (count.bytes.size() > kLargestCountFile) {
-      return Status::failure(Code::kDamaged,
-                             std::string("Fehler in ") + kCountFile + ": die Datei ist zu gross");
-    }
+  if (status = read_count_bytes(file, count.bytes); !status.ok()) {
+    return status.code() == Code::kDamaged ? status : status.told(status.message() + kUnchanged);
   }
   if (status = close_file(file); !status.ok())
     return status.told(failure_text(status) + kUnchanged);
@@ -190,7 +195,7 @@ Status note_pending_line_end(ListFiles& files) {
 // or the blank one emptied), then the count file.
 Status create_first_files(ListFiles& files, bool primes_missing) {
   if (primes_missing) {
-    Status status = open_file(kPrimesFile, OpenMode::kCreate, files.primes);
+    Status status = open_file(files.directory, kPrimesFile, OpenMode::kCreate, files.primes);
     if (!status.ok()) return open_failure(status, kPrimesFile);
     if (status = lock_for_run(files.primes); !status.ok()) {
       return held_by_another_run(status, false);
@@ -208,8 +213,12 @@ Status create_first_files(ListFiles& files, bool primes_missing) {
   files.primes_size = files.data_end = first_primes.size();
   files.pending_line_end = {};
   files.created = true;
-  files.count = CountFile{};
-  files.count.missing = true;
+  // What the count file held stays known: a count file of another program's
+  // that turned up meanwhile is not written over.
+  CountFile fresh;
+  fresh.missing = files.count.missing;
+  fresh.bytes = std::move(files.count.bytes);
+  files.count = std::move(fresh);
   if (Status status = save_count_file(files, 4, kDefaultCapacity); !status.ok()) return status;
   files.count.text = files.count.bytes;
   files.count.prime_count = 4;
@@ -235,10 +244,16 @@ Status refuse_to_lose_the_list(const ListFiles& files, bool primes_missing) {
 
 // Everything open_list_files does before the scratch files are cleared.
 Status open_and_check(ListFiles& files) {
-  if (Status status = lock_current_directory(files.directory_lock); !status.ok()) {
+  if (Status status = open_directory(nullptr, ".", files.directory); !status.ok()) {
+    return status.told(
+        failure_text(Status::system(status.code(), status.operation(),
+                                    directory_name(files.directory), status.system_number())) +
+        kUnchanged);
+  }
+  if (Status status = lock_directory(files.directory, files.directory_lock); !status.ok()) {
     return held_by_another_run(status, true);
   }
-  Status opened = open_file(kPrimesFile, OpenMode::kUpdate, files.primes);
+  Status opened = open_file(files.directory, kPrimesFile, OpenMode::kUpdate, files.primes);
   const bool primes_missing = opened.is_not_found();
   if (!opened.ok() && !primes_missing) return open_failure(opened, kPrimesFile);
   if (!primes_missing) {
@@ -254,9 +269,11 @@ Status open_and_check(ListFiles& files) {
 
   // Before anything is made or read on: the count file can be replaced where it lives.
   const std::size_t largest_count_text = count_file_text(UINT32_MAX, UINT32_MAX).size();
-  if (Status status = check_replaceable(files.count_path, largest_count_text); !status.ok()) {
-    return status.told("Fehler: im Verzeichnis " + count_directory(files) + " kann " + kCountFile +
-                       " nicht geschrieben werden (" + reason_text(status) +
+  if (Status status =
+          check_replaceable(files.count_directory, files.count_name, largest_count_text);
+      !status.ok()) {
+    return status.told("Fehler: im Verzeichnis " + directory_name(files.count_directory) +
+                       " kann " + kCountFile + " nicht geschrieben werden (" + reason_text(status) +
                        "); es wird nichts berechnet, " + kPrimesFile + " und " + kCountFile +
                        " bleiben unveraendert.");
   }
@@ -283,6 +300,55 @@ Status open_and_check(ListFiles& files) {
   return note_pending_line_end(files);
 }
 
+// Whether the names still lead to the run's files (check_list_files_in_place);
+// after_work: primes were appended, and a count may be saved.
+Status check_names(const ListFiles& files, bool after_work) {
+  if (files.primes.is_open()) {
+    bool same = true;
+    if (Status status = names_file(files.directory, kPrimesFile, files.primes, same);
+        !status.ok()) {
+      return status.told(failure_text(status));
+    }
+    if (!same) {
+      return refused(
+          after_work
+              ? std::string("Fehler: ") + kPrimesFile +
+                    " ist nicht mehr die Datei, an die dieser Lauf angehaengt hat (waehrend des "
+                    "Laufs ersetzt, umbenannt oder geloescht, etwa von einem Abgleich- oder "
+                    "Sicherungsprogramm); was er gefunden hat, steht nicht in der Datei unter "
+                    "diesem Namen. " +
+                    kCountFile +
+                    " bleibt unveraendert; der naechste Lauf prueft die Liste unter diesem Namen "
+                    "und rechnet fehlende Primzahlen neu."
+              : std::string("Fehler: ") + kPrimesFile +
+                    " ist nicht mehr die Datei, die dieser Lauf eingelesen hat (ersetzt, "
+                    "umbenannt oder geloescht, waehrend die Frage wartete); es wird nichts "
+                    "berechnet, " +
+                    kCountFile + " bleibt unveraendert.");
+    }
+  }
+  File file;
+  Status status = open_file(files.directory, kCountFile, OpenMode::kRead, file);
+  const bool missing = status.is_not_found();
+  std::string bytes;
+  if (status.ok()) status = read_count_bytes(file, bytes);
+  // A file grown too large is one that changed.
+  if (!status.ok() && !missing && status.code() != Code::kDamaged) {
+    return status.message().empty() ? status.told(failure_text(status)) : status;
+  }
+  if (status.ok() && missing == files.count.missing && bytes == files.count.bytes) return {};
+  if (missing && files.count.missing) return {};
+  return refused(after_work
+                     ? std::string("Fehler: ") + kCountFile +
+                           " wurde waehrend des Laufs von einem anderen Programm geaendert oder "
+                           "geloescht und bleibt, wie sie ist; die neuen Primzahlen stehen in " +
+                           kPrimesFile + ", der naechste Lauf uebernimmt sie."
+                     : std::string("Fehler: ") + kCountFile +
+                           " wurde geaendert oder geloescht, waehrend die Frage wartete; es wird "
+                           "nichts berechnet, " +
+                           kPrimesFile + " und " + kCountFile + " bleiben, wie sie sind.");
+}
+
 }  // namespace
 
 Status open_list_files(ListFiles& files) {
@@ -291,7 +357,8 @@ Status open_list_files(ListFiles& files) {
   if (Status status = identity_of(files.primes, files.primes_identity); !status.ok()) {
     return status.told(failure_text(status));
   }
-  remove_stale_scratch_files(files.count_path, {files.primes_identity, files.count_identity},
+  remove_stale_scratch_files(files.count_directory, files.count_name,
+                             {files.primes_identity, files.count_identity}, is_left_scratch_content,
                              files.removed_scratch_files);
   return {};
 }
@@ -324,10 +391,15 @@ Status append_prime(ListFiles& files, std::uint32_t prime) {
   return {};
 }
 
+Status check_list_files_in_place(const ListFiles& files) {
+  return check_names(files, /*after_work=*/false);
+}
+
 Status save_count_file(ListFiles& files, std::uint32_t prime_count, std::uint32_t capacity) {
   std::string text = count_file_text(prime_count, capacity);
   // The same bytes need no write, and no wait for the disk.
   if (!files.count.missing && files.count.bytes == text) return {};
+  if (Status status = check_names(files, /*after_work=*/true); !status.ok()) return status;
   // The count must never name primes that a power cut could still take
   // from the primes file: they reach the disk first.
   if (files.primes.is_open()) {
@@ -335,7 +407,7 @@ Status save_count_file(ListFiles& files, std::uint32_t prime_count, std::uint32_
       return status.told(failure_text(status));
     }
   }
-  if (Status status = replace_file(files.count_path, text); !status.ok()) {
+  if (Status status = replace_file(files.count_directory, files.count_name, text); !status.ok()) {
     return status.told(failure_text(status));
   }
   CountFile& count = files.count;
@@ -347,6 +419,22 @@ Status save_count_file(ListFiles& files, std::uint32_t prime_count, std::uint32_
   count.prime_count = prime_count;
   count.capacity = capacity;
   return {};
+}
+
+bool is_left_scratch_content(std::string_view content) {
+  constexpr std::string_view kDigits = "0123456789";
+  // The zeros of the check before the work, as far as they were written.
+  if (content.find_first_not_of('0') == std::string_view::npos) return true;
+  // A count, a line end, a capacity: any start of them.
+  content.remove_prefix(std::min(content.size(), content.find_first_not_of(kDigits)));
+  if (content.starts_with("\r\n")) {
+    content.remove_prefix(2);
+  } else if (content.starts_with("\n")) {
+    content.remove_prefix(1);
+  } else {
+    return content.empty() || content == "\r";
+  }
+  return content.find_first_not_of(kDigits) == std::string_view::npos;
 }
 
 Status close_list_files(ListFiles& files) {

@@ -12,10 +12,14 @@
 namespace zorvek {
 
 // The two data files of the current directory, owned by one run from its
-// start to its end: the primes file open once, for reading, appending and
-// cutting; the count file read once and replaced where it really lives.
+// start to its end, each reached from the directory the run started in
+// (never by a path from the root, so that a deep, locked, renamed or
+// remade directory cannot lead a write elsewhere): the primes file open
+// once, for reading, appending and cutting; the count file read once and
+// replaced where it really lives.
 struct ListFiles {
-  File directory_lock;  // first, so that it is given up last
+  File directory;       // the run's directory, opened as "."
+  File directory_lock;  // before the files, so that it is given up last
   File primes;
   std::uint64_t primes_size = 0;      // its bytes: where the next prime goes
   std::uint64_t data_begin = 0;       // past a byte-order mark
@@ -24,7 +28,8 @@ struct ListFiles {
   bool created = false;               // this run made the files (a first run)
 
   CountFile count;
-  std::string count_path;  // the count file itself, a link to it followed
+  File count_directory;    // where the count file really lives, a link to it followed
+  std::string count_name;  // its name there
 
   FileIdentity primes_identity;  // the file the primes file's name leads to
   FileIdentity count_identity;   // the same of the count file, when there is one
@@ -36,7 +41,8 @@ struct ListFiles {
 // Opens the data files for a run, so that everything that could refuse the
 // run is found now, before any work:
 // - only one run at a time works in this directory, and on this primes file
-//   (reached through any link): another one is told to wait;
+//   (reached through any link): another one is told to wait, and so is a
+//   run that finds the list locked by another program (a backup tool);
 // - each file must be a regular file (or a link to one), the primes file
 //   one that can be appended to, the count file one that can be replaced
 //   where it lives (found by check_replaceable: not write-protected, no
@@ -67,11 +73,26 @@ Status cut_primes_file(ListFiles& files, std::uint64_t size);
 // torn last line, which the next run cuts off.
 Status append_prime(ListFiles& files, std::uint32_t prime);
 
+// Whether the names still lead to the files the run opened: primzahlen.dat
+// (links followed) to the file it appends to, and config.dat to the bytes
+// it read (or still to nothing). Another program may have replaced either
+// by rename (a sync tool, an editor), moved or removed it, or the whole
+// directory. Call before the work; refuses with a message for the user.
+Status check_list_files_in_place(const ListFiles& files);
+
 // Writes the count file as count_file_text gives it, through replace_file
 // where it really lives, once the primes file is flushed to disk (so the
 // count never names primes a power cut could take); a file that holds
-// exactly those bytes already is left alone.
+// exactly those bytes already is left alone. Refused, and nothing written,
+// when the names no longer lead to the run's files (as
+// check_list_files_in_place): a count saved then would name primes that are
+// not in the file under the name, or write over another program's change.
 Status save_count_file(ListFiles& files, std::uint32_t prime_count, std::uint32_t capacity);
+
+// Whether content is what a scratch file of the count file can hold when a
+// run was ended at any moment while it had one: the start of a count
+// file's text (either line end), or zeros (the check before the work).
+bool is_left_scratch_content(std::string_view content);
 
 // Closes the primes file; a failure of the close itself is reported.
 Status close_list_files(ListFiles& files);

@@ -103,14 +103,16 @@ INSTANTIATE_TEST_SUITE_P(EachWay, OffsetWriteTest,
 
 TEST(Platform, ReplacingAFileLeavesTheNewBytesAndNoScratchFile) {
   ScratchDirectory dir;
-  ASSERT_TRUE(replace_file("config.dat", "1\n2").ok());
-  ASSERT_TRUE(check_replaceable("config.dat", 22).ok());
-  ASSERT_TRUE(replace_file("config.dat", "3\r\n4").ok());
+  File here;
+  ASSERT_TRUE(open_directory(nullptr, ".", here).ok());
+  ASSERT_TRUE(replace_file(here, "config.dat", "1\n2").ok());
+  ASSERT_TRUE(check_replaceable(here, "config.dat", 22).ok());
+  ASSERT_TRUE(replace_file(here, "config.dat", "3\r\n4").ok());
   EXPECT_EQ(read_file("config.dat"), "3\r\n4");
   // A file of the user's with the name an older version used is not touched.
   write_file("config.dat.tmp", "mine");
-  ASSERT_TRUE(check_replaceable("config.dat", 22).ok());
-  ASSERT_TRUE(replace_file("config.dat", "5\n6").ok());
+  ASSERT_TRUE(check_replaceable(here, "config.dat", 22).ok());
+  ASSERT_TRUE(replace_file(here, "config.dat", "5\n6").ok());
   EXPECT_EQ(read_file("config.dat.tmp"), "mine");
   EXPECT_EQ(std::distance(std::filesystem::directory_iterator("."),
                           std::filesystem::directory_iterator()),
@@ -133,17 +135,19 @@ TEST(Platform, LockedFilesAndDirectoriesCannotBeLockedAgain) {
 
   // The directory, tried again from another thread, as a mutex on Windows
   // may be taken again by the thread that holds it.
-  File directory;
-  ASSERT_TRUE(lock_current_directory(directory).ok());
-  auto lock_elsewhere = [] {
+  File here;
+  ASSERT_TRUE(open_directory(nullptr, ".", here).ok());
+  File lock;
+  ASSERT_TRUE(lock_directory(here, lock).ok());
+  auto lock_elsewhere = [&here] {
     File again;
     Code code = Code::kOk;
-    std::thread([&] { code = lock_current_directory(again).code(); }).join();
+    std::thread([&] { code = lock_directory(here, again).code(); }).join();
     return code;
   };
   EXPECT_EQ(lock_elsewhere(), Code::kLocked);
   // Given up with its holder.
-  ASSERT_TRUE(close_file(directory).ok());
+  ASSERT_TRUE(close_file(lock).ok());
   EXPECT_EQ(lock_elsewhere(), Code::kOk);
 }
 

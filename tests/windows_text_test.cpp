@@ -42,7 +42,10 @@ TEST(WindowsText, PathsAndTheCurrentDirectoryAreUtf8) {
   ::DeleteFileW(kWideName.c_str());
   ASSERT_TRUE(::CreateDirectoryW(kWideName.c_str(), nullptr));
   ASSERT_TRUE(::SetCurrentDirectoryW(kWideName.c_str()));
-  const std::string directory = current_directory();
+  File here;
+  ASSERT_TRUE(open_directory(nullptr, ".", here).ok());
+  const std::string directory = directory_name(here);
+  ASSERT_TRUE(close_file(here).ok());
   ::SetCurrentDirectoryW(L"..");
   ::RemoveDirectoryW(kWideName.c_str());
   EXPECT_TRUE(directory.ends_with("\\" + kName)) << directory;
