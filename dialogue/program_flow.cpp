@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <ctime>
 #include <iostream>
+#include <exception>
 #include <new>
 #include <string>
 #include <vector>
@@ -171,6 +172,12 @@ int run_program() {
   } catch (const std::bad_alloc&) {
     // Every prime found is in the file before it is counted: the next run goes on from there.
     exit_status = report_failure(Status(Code::kOutOfMemory));
+  } catch (const std::exception& failure) {
+    // Nothing is meant to throw here; should anything, the run still ends
+    // as any failed run does, the progress line blanked on the way out.
+    exit_status = report_failure(Status::failure(
+        Code::kSystem, std::string("Fehler: unerwarteter Fehler im Programm (") + failure.what() +
+                           "); jede schon gefundene Primzahl steht in primzahlen.dat."));
   }
   std::cout << std::flush;
   // Output that did not reach its reader is a failure, though the files are
