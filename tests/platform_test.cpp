@@ -11,11 +11,18 @@
 #include <thread>
 
 #include "platform/files.h"
+#include "platform/files_shared.h"
 #include "platform/offset_write.h"
 #include "platform/utf8.h"
 #include "tests/test_support.h"
 #include "threads/chunks_ahead.h"
 #include "threads/worker.h"
+
+#if !defined(_WIN32)
+#include <fcntl.h>
+#include <sys/file.h>
+#include <unistd.h>
+#endif
 
 namespace zorvek::testing {
 namespace {
@@ -150,6 +157,138 @@ TEST(Platform, LockedFilesAndDirectoriesCannotBeLockedAgain) {
   ASSERT_TRUE(close_file(lock).ok());
   EXPECT_EQ(lock_elsewhere(), Code::kOk);
 }
+
+// A scratch file's name is read from outside (any user's file may bear it):
+// every number of up to ten digits is read whole, on every word size.
+TEST(Platform, ScratchNamesAreReadAtAFixedWidth) {
+  struct Case {
+    const char* name;
+    bool is_scratch;
+    std::uint64_t process;
+  };
+  for (const Case& c : {
+           Case{"config.dat.zorvek-2.tmp", true, 2},
+           Case{"config.dat.zorvek-4294967295.tmp", true, 4294967295u},
+           Case{"config.dat.zorvek-4294967296-3.tmp", true, 4294967296u},
+           Case{"config.dat.zorvek-9999999999.tmp", true, 9999999999u},
+           Case{"config.dat.zorvek-99999999999.tmp", false, 0},
+           Case{"config.dat.zorvek-12x.tmp", false, 0},
+           Case{"config.dat.zorvek--1.tmp", false, 0},
+           Case{"config.dat.zorvek-.tmp", false, 0},
+           Case{"config.dat.zorvek-7-.tmp", false, 0},
+           Case{"primzahlen.dat.zorvek-7.tmp", false, 0},
+       }) {
+    std::uint64_t process = 0;
+    EXPECT_EQ(is_scratch_name("config.dat", c.name, process), c.is_scratch) << c.name;
+    if (c.is_scratch) {
+      EXPECT_EQ(process, c.process) << c.name;
+    }
+  }
+  EXPECT_EQ(scratch_name("config.dat", 9999999999u, 2), "config.dat.zorvek-9999999999-2.tmp");
+}
+
+#if !defined(_WIN32)
+// The flags that keep a name where it is, read as the kernel writes them (an
+// int, whatever the request's type says): on a 64-bit big-endian system a
+// wider read takes the wrong half and finds none.
+TEST(Platform, FlagsThatFixANameAreFoundOnEveryArchitecture) {
+  if (!superuser()) GTEST_SKIP() << "file flags need the superuser";
+  ScratchDirectory dir;
+  ASSERT_TRUE(std::filesystem::create_directory("list"));
+  write_file("list/config.dat", "4\n4000000");
+  struct Case {
+    const char* flag;
+    const char* on;  // the file or directory the flag is set on
+  };
+  for (const Case& c :
+       {Case{"+a", "list/config.dat"}, Case{"+i", "list/config.dat"}, Case{"+a", "list"}}) {
+    if (std::system(("chattr " + std::string(c.flag) + " " + c.on + " 2>/dev/null").c_str()) != 0) {
+      GTEST_SKIP() << "this file system keeps no file flags";
+    }
+    File list;
+    ASSERT_TRUE(open_directory(nullptr, "list", list).ok());
+    const Status status = check_replaceable(list, "config.dat", 22);
+    static_cast<void>(std::system(("chattr -ai " + std::string(c.on)).c_str()));
+    EXPECT_EQ(status.code(), Code::kAccessDenied) << c.flag << " on " << c.on;
+    EXPECT_EQ(std::distance(std::filesystem::directory_iterator("list"),
+                            std::filesystem::directory_iterator()),
+              1)
+        << "a scratch file was left, " << c.flag << " on " << c.on;
+  }
+}
+
+// Links are followed one by one, each from the directory that holds it, to
+// the directory where the file's name lives, however the links are written.
+TEST(Platform, LinksAreFollowedFromTheDirectoryThatHoldsThem) {
+  ScratchDirectory dir;
+  for (const char* made : {"a", "a/b", "c"}) ASSERT_TRUE(std::filesystem::create_directory(made));
+  write_file("a/b/count.dat", "4\n4000000");
+  std::filesystem::create_symlink("b/count.dat", "a/next");                // relative to a
+  std::filesystem::create_symlink("../a/next", "c/first");                 // relative to c
+  std::filesystem::create_symlink(dir.path() + "/c/first", "config.dat");  // absolute
+  std::filesystem::create_symlink("loop", "loop");
+  File here;
+  ASSERT_TRUE(open_directory(nullptr, ".", here).ok());
+  File where;
+  std::string name;
+  ASSERT_TRUE(follow_links(here, "config.dat", where, name).ok());
+  EXPECT_EQ(name, "count.dat");
+  EXPECT_EQ(directory_name(where), dir.path() + "/a/b");
+  File file;
+  ASSERT_TRUE(open_file(where, name, OpenMode::kRead, file).ok());
+  bool same = false;
+  ASSERT_TRUE(names_file(here, "config.dat", file, same).ok());
+  EXPECT_TRUE(same);
+  EXPECT_EQ(names_file(here, "loop", file, same).code(), Code::kLinkLoop);
+  EXPECT_EQ(follow_links(here, "loop", where, name).code(), Code::kLinkLoop);
+  // A name that is no link, or names nothing, is where it is.
+  ASSERT_TRUE(follow_links(here, "none.dat", where, name).ok());
+  EXPECT_EQ(name, "none.dat");
+  EXPECT_EQ(directory_name(where), dir.path());
+  ASSERT_TRUE(names_file(here, "none.dat", file, same).ok());
+  EXPECT_FALSE(same);
+}
+
+// A run's lock is told from another program's: a backup tool that holds a
+// shared lock on the list, one that holds it alone, or a program that locks
+// all of it by record. (Each lock conflicts with the run's, though held by
+// this very process: flock's and open file description locks belong to
+// the open file, and record locks conflict with those.)
+TEST(Platform, AnotherProgramsLockIsToldFromARunsLock) {
+  ScratchDirectory dir;
+  write_file("locked.dat", "2\n");
+  struct Case {
+    const char* name;
+    bool (*hold)(int fd);
+  };
+  for (const Case& c : {
+           Case{"a shared lock", [](int fd) { return ::flock(fd, LOCK_SH | LOCK_NB) == 0; }},
+           Case{"an exclusive lock", [](int fd) { return ::flock(fd, LOCK_EX | LOCK_NB) == 0; }},
+           Case{"a record lock of all of it",
+                [](int fd) {
+                  struct flock all {};
+                  all.l_type = F_WRLCK;
+                  all.l_whence = SEEK_SET;
+                  return ::fcntl(fd, F_SETLK, &all) == 0;
+                }},
+       }) {
+    const int holder = ::open("locked.dat", O_RDWR | O_CLOEXEC);
+    ASSERT_GE(holder, 0);
+    ASSERT_TRUE(c.hold(holder)) << c.name;
+    File file;
+    ASSERT_TRUE(open_file("locked.dat", OpenMode::kUpdate, file).ok());
+    EXPECT_EQ(lock_for_run(file).code(), Code::kInUse) << c.name;
+    ::close(holder);
+  }
+  // Nothing holds it now: a run takes it, and the next is told it is a run's.
+  File first;
+  ASSERT_TRUE(open_file("locked.dat", OpenMode::kUpdate, first).ok());
+  ASSERT_TRUE(lock_for_run(first).ok());
+  File second;
+  ASSERT_TRUE(open_file("locked.dat", OpenMode::kUpdate, second).ok());
+  EXPECT_EQ(lock_for_run(second).code(), Code::kLocked);
+}
+#endif
 
 TEST(Platform, OnlyRegularFilesOpen) {
   ScratchDirectory dir;

@@ -363,6 +363,88 @@ TEST(Surroundings, WhatAReplacementWouldMeetIsFoundBeforeAnyWork) {
   }
 }
 
+// Lists in containers and live systems lie on overlay file systems, where a
+// file and its directory report different devices though nothing is
+// mounted on the file: such a list is extended like any other, run after
+// run, while a file system mounted on the count file is still found. The
+// program learns of a mount point from the system, by the name (statx), or
+// as on systems before that, by the mounts the name and its directory are
+// reached through: each way is tried (the second by failing the first).
+TEST(Surroundings, ListsOnOverlayFileSystemsAreExtendedAndMountsStillFound) {
+  if (!superuser()) GTEST_SKIP() << "mounts need the superuser";
+  struct Way {
+    const char* name;
+    const char* plan;
+  };
+  struct Case {
+    const char* name;
+    // In the fresh directory, which holds the list in "lower" (10 primes):
+    // makes "merged", where the run works.
+    const char* make;
+    const char* undo;
+    bool refused;  // told that a file system is mounted on config.dat
+  };
+  for (const Way way : {Way{"told by the name", ""}, Way{"by mounts", "statx:1+:#38"}}) {
+    for (const Case& c : {
+             Case{"an overlay of one file system",
+                  "mkdir upper work merged && mount -t overlay overlay -o "
+                  "lowerdir=lower,upperdir=upper,workdir=work merged",
+                  "umount merged", false},
+             Case{"an overlay of two file systems, xino=off",
+                  "mkdir t merged && mount -t tmpfs tmpfs t && mkdir t/upper t/work && "
+                  "mount -t overlay overlay -o lowerdir=lower,upperdir=t/upper,workdir=t/work,"
+                  "xino=off merged",
+                  "umount merged; umount t", false},
+             Case{"a read-only lower layer",
+                  "mkdir ro upper work merged && mount -t tmpfs tmpfs ro && cp lower/* ro/ && "
+                  "mount -o remount,ro ro && mount -t overlay overlay -o "
+                  "lowerdir=ro,upperdir=upper,workdir=work merged",
+                  "umount merged; umount ro", false},
+             Case{"the files in two lower layers",
+                  "mkdir top upper work merged && mv lower/config.dat top/ && mount -t overlay "
+                  "overlay -o lowerdir=top:lower,upperdir=upper,workdir=work merged",
+                  "umount merged", false},
+             Case{"a file mounted on the count file of an overlay",
+                  "mkdir upper work merged && mount -t overlay overlay -o "
+                  "lowerdir=lower,upperdir=upper,workdir=work merged && "
+                  "printf '10\\n4000000' >other && mount --bind other merged/config.dat",
+                  "umount merged/config.dat; umount merged", true},
+             Case{"a file mounted on the count file",
+                  "mkdir merged && cp lower/* merged/ && printf '10\\n4000000' >other && "
+                  "mount --bind other merged/config.dat",
+                  "umount merged/config.dat", true},
+         }) {
+      const std::string name = std::string(c.name) + ", " + way.name;
+      ScratchDirectory dir;
+      ASSERT_TRUE(std::filesystem::create_directory("lower"));
+      write_data_files(stored_list(10), "lower");
+      if (std::system(c.make) != 0) {
+        try_command(c.undo);
+        GTEST_SKIP() << "cannot make " << name << " here (no overlay file systems?)";
+      }
+      const std::string merged = dir.path() + "/merged";
+      ProcessResult first = run_zorvek_with_faults(merged, "12\n", way.plan);
+      ProcessResult second = run_zorvek_with_faults(merged, "14\n", way.plan);
+      const DataFiles after = read_data_files("merged");
+      try_command(c.undo);
+      if (c.refused) {
+        EXPECT_EQ(first.exit_status, 1) << name;
+        EXPECT_NE(first.errors.find("(an ihrem Namen ist ein Dateisystem eingehaengt)"),
+                  std::string::npos)
+            << name << ": " << first.errors;
+        continue;
+      }
+      EXPECT_EQ(first.exit_status, 0) << name << ": " << first.errors;
+      EXPECT_EQ(second.exit_status, 0) << name << ": " << second.errors;
+      EXPECT_NE(second.output.find("Von 12 bis 14"), std::string::npos) << name;
+      EXPECT_TRUE(same_data_files(after, {.primes = primes_text(14), .count = "14\n4000000"}))
+          << name;
+      // Only the upper layer took the changes.
+      EXPECT_EQ(read_file("lower/primzahlen.dat"), primes_text(10)) << name;
+    }
+  }
+}
+
 // Every reason the system can give is told in German and names a loop of
 // links as a loop.
 TEST(Surroundings, SystemReasonsAreToldInGerman) {
