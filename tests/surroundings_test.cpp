@@ -363,6 +363,42 @@ TEST(Surroundings, WhatAReplacementWouldMeetIsFoundBeforeAnyWork) {
   }
 }
 
+// The files are reached from the directory the run starts in, never by a
+// path from the root: a directory deeper than the system's limit on a path
+// works, run after run, and so does one below a parent the user may no
+// longer search (a long-lived shell or service entered it before).
+TEST(Surroundings, DeepAndLockedDownDirectoriesWorkRunAfterRun) {
+  ScratchDirectory dir;
+  // 25 levels of 200 characters: some 5000 characters in all.
+  const std::string level(200, 'd');
+  std::string down;
+  // cd -P: the shell's own idea of the path would outgrow the limit.
+  for (int i = 0; i < 25; ++i) down += "mkdir " + level + " && cd -P " + level + " && ";
+  for (const char* answer : {"4\n", "10\n", "12\n", "0\n"}) {
+    ProcessResult run = run_shell_command(dir.path(), down + "{zorvek}", answer);
+    EXPECT_EQ(run.exit_status, 0) << answer << run.errors;
+    if (*answer == '0') {
+      EXPECT_NE(run.output.find("(Stand: 12)"), std::string::npos) << run.output;
+    }
+    down.clear();
+    for (int i = 0; i < 25; ++i) down += "cd -P " + level + " && ";
+  }
+  try_command("rm -rf " + level);  // deeper than a path can name
+
+  if (!superuser() || under_emulator()) {
+    GTEST_SKIP() << "a parent that another user may not search needs the superuser";
+  }
+  ASSERT_EQ(std::system("chmod 0755 . && mkdir -p parent/list && chmod 0777 parent/list && "
+                        "chmod 0700 parent"),
+            0);
+  for (const char* answer : {"4\n", "10\n"}) {
+    ProcessResult run = run_as_another_user(dir.path(), dir.path() + "/parent/list", answer);
+    EXPECT_EQ(run.exit_status, 0) << answer << run.errors;
+  }
+  EXPECT_TRUE(same_data_files(read_data_files("parent/list"),
+                              {.primes = primes_text(10), .count = "10\n4000000"}));
+}
+
 // Lists in containers and live systems lie on overlay file systems, where a
 // file and its directory report different devices though nothing is
 // mounted on the file: such a list is extended like any other, run after
