@@ -20,6 +20,8 @@
 #if defined(_WIN32)
 #include <windows.h>
 #else
+#include <fcntl.h>
+#include <sys/file.h>
 #include <sys/stat.h>
 #include <sys/wait.h>
 #include <unistd.h>
@@ -52,32 +54,46 @@ std::string own_process() {
 #endif
 }
 
+// Only what provably is a scratch file an ended run left is removed: its
+// name (any process number, read at a fixed width), no process of that
+// number here, and what it holds (a count file's text or the zeros of the
+// check before the work, as far as they were written). In a container, or
+// after a reboot, a process number says little: a user's file with such a
+// name but other content is left alone.
 TEST(Surroundings, ScratchFilesOfEndedRunsAreRemovedAndNothingElse) {
   ScratchDirectory dir;
   write_file("primzahlen.dat", primes_text(10));
   write_file("config.dat", native("10\n4000000"));
   const std::string dead = std::string("config.dat.zorvek-") + kNoProcess;
-  write_file(dead + ".tmp", "1");
-  write_file(dead + "-3.tmp", "1");
-  // Not ended: a running process's (this test's), and names the program never gives.
+  const std::vector<std::pair<std::string, std::string>> left = {
+      {dead + ".tmp", "1"},
+      {dead + "-3.tmp", native("12\n40")},
+      {"config.dat.zorvek-9999999999.tmp", native("12\n4000000")},
+      {"config.dat.zorvek-4294967296-1.tmp", "0000000000"},
+      {"config.dat.zorvek-8888888888.tmp", ""},
+  };
+  for (const auto& [name, content] : left) write_file(name, content);
+  // Not ended: a running process's (this test's); names the program never
+  // gives; and a user's notes under a name it gives.
   const std::vector<std::string> kept = {"config.dat.zorvek-" + own_process() + ".tmp",
-                                         "config.dat.zorvek-12x.tmp", "config.dat.zorvek-.tmp",
-                                         "config.dat.tmp", "primzahlen.dat.zorvek-1.tmp"};
+                                         "config.dat.zorvek-12x.tmp",
+                                         "config.dat.zorvek-.tmp",
+                                         "config.dat.tmp",
+                                         "primzahlen.dat.zorvek-1.tmp",
+                                         dead + "-4.tmp",
+                                         "config.dat.zorvek-99999999999.tmp"};
   for (const std::string& name : kept) write_file(name, "mine");
   ProcessResult run = run_zorvek(dir.path(), "12\n");
   EXPECT_EQ(run.exit_status, 0) << run.errors;
-  const std::string notice = "Hinweis: config.dat.zorvek-" + std::string(kNoProcess);
-  EXPECT_NE(run.output.find(native(notice + ".tmp, die Hilfsdatei eines abgebrochenen Laufs, "
-                                            "wurde entfernt.\n")),
-            std::string::npos)
-      << run.output;
-  EXPECT_NE(run.output.find(native(notice + "-3.tmp, die Hilfsdatei eines abgebrochenen Laufs, "
-                                            "wurde entfernt.\n")),
-            std::string::npos)
-      << run.output;
-  std::vector<std::string> expected = {"config.dat.zorvek-" + own_process() + ".tmp",
-                                       "config.dat.zorvek-.tmp", "config.dat.zorvek-12x.tmp",
-                                       "primzahlen.dat.zorvek-1.tmp"};
+  for (const auto& [name, content] : left) {
+    EXPECT_NE(run.output.find(native("Hinweis: " + name +
+                                     ", die Hilfsdatei eines abgebrochenen Laufs, wurde "
+                                     "entfernt.\n")),
+              std::string::npos)
+        << name << ": " << run.output;
+  }
+  std::vector<std::string> expected = kept;
+  expected.erase(std::find(expected.begin(), expected.end(), "config.dat.tmp"));
   std::sort(expected.begin(), expected.end());
   EXPECT_EQ(scratch_files(), expected);
   for (const std::string& name : kept) EXPECT_EQ(read_file(name), "mine") << name;
@@ -86,6 +102,26 @@ TEST(Surroundings, ScratchFilesOfEndedRunsAreRemovedAndNothingElse) {
   run = run_zorvek(dir.path(), "13\n");
   EXPECT_EQ(run.output.find("Hilfsdatei"), std::string::npos) << run.output;
 }
+
+#if !defined(_WIN32)
+// A run still at work holds its scratch file locked: one in another PID
+// namespace (another container on the same folder) or from before a reboot
+// shows a number no process here has, but is not left behind.
+TEST(Surroundings, AScratchFileInUseIsNotRemoved) {
+  ScratchDirectory dir;
+  write_data_files(stored_list(10));
+  const std::string name = std::string("config.dat.zorvek-") + kNoProcess + ".tmp";
+  write_file(name, "12\n4000000");
+  const int holder = ::open(name.c_str(), O_RDONLY | O_CLOEXEC);
+  ASSERT_GE(holder, 0);
+  ASSERT_EQ(::flock(holder, LOCK_EX), 0);
+  ProcessResult run = run_zorvek(dir.path(), "12\n");
+  ::close(holder);
+  EXPECT_EQ(run.exit_status, 0) << run.errors;
+  EXPECT_EQ(run.output.find("Hilfsdatei"), std::string::npos) << run.output;
+  EXPECT_EQ(read_file(name), "12\n4000000");
+}
+#endif
 
 #if defined(_WIN32)
 // Windows keeps no owner and mode of the POSIX kind; the count file keeps its attributes.
