@@ -300,9 +300,9 @@ Status open_and_check(ListFiles& files) {
   return note_pending_line_end(files);
 }
 
-// Whether the names still lead to the run's files (check_list_files_in_place);
+// Whether primzahlen.dat still leads to the file the run holds;
 // after_work: primes were appended, and a count may be saved.
-Status check_names(const ListFiles& files, bool after_work) {
+Status check_list_name(const ListFiles& files, bool after_work) {
   if (files.primes.is_open()) {
     bool same = true;
     if (Status status = names_file(files.directory, kPrimesFile, files.primes, same);
@@ -327,6 +327,13 @@ Status check_names(const ListFiles& files, bool after_work) {
                     kCountFile + " bleibt unveraendert.");
     }
   }
+  return {};
+}
+
+// Whether the names still lead to the run's files (check_list_files_in_place);
+// after_work: primes were appended, and a count may be saved.
+Status check_names(const ListFiles& files, bool after_work) {
+  if (Status status = check_list_name(files, after_work); !status.ok()) return status;
   File file;
   Status status = open_file(files.directory, kCountFile, OpenMode::kRead, file);
   const bool missing = status.is_not_found();
@@ -388,6 +395,8 @@ Status append_prime(ListFiles& files, std::uint32_t prime) {
   }
   files.primes_size += text.size();
   files.pending_line_end = {};
+  // One look at the name now and then costs next to nothing per prime.
+  if ((++files.appended & 0xFFFF) == 0) return check_list_name(files, /*after_work=*/true);
   return {};
 }
 

@@ -26,6 +26,7 @@ struct ListFiles {
   std::uint64_t data_end = 0;         // before Ctrl-Z at the end
   std::string_view pending_line_end;  // goes before the next prime: the last line has none
   bool created = false;               // this run made the files (a first run)
+  std::uint32_t appended = 0;         // primes this run appended
 
   CountFile count;
   File count_directory;    // where the count file really lives, a link to it followed
@@ -70,7 +71,9 @@ Status cut_primes_file(ListFiles& files, std::uint64_t size);
 // after the line end the last line still needs, so each prime is in the file
 // the moment it is known. When the write fails, the file is cut back to its
 // last whole line; should that cut fail too, the part written stays as a
-// torn last line, which the next run cuts off.
+// torn last line, which the next run cuts off. Every 65536 primes it fails,
+// as save_count_file would, when primzahlen.dat no longer names the file:
+// a run into a file replaced under its name ends soon, not at its target.
 Status append_prime(ListFiles& files, std::uint32_t prime);
 
 // Whether the names still lead to the files the run opened: primzahlen.dat

@@ -3,6 +3,7 @@
 // that other programs lock, replace, move or change while a run works.
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <chrono>
 #include <csignal>
 #include <filesystem>
@@ -247,6 +248,11 @@ TEST(LinksAndSharing, FilesChangedDuringTheRunGetNoCountThatIsNotTrue) {
                     "stehen in primzahlen.dat, der naechste Lauf uebernimmt sie.\n")
         << c.name;
     EXPECT_EQ(read_file("config.dat"), list_changed ? "4\n4000000" : "4\n5000000") << c.name;
+    if (file_exists("saved.dat")) {
+      // The run noticed soon, and stopped long before its target.
+      const std::string saved = read_file("saved.dat");
+      EXPECT_LT(std::count(saved.begin(), saved.end(), '\n'), 500000) << c.name;
+    }
     // Whatever the name holds now proves itself, and the next run takes it
     // from there; a list that was moved away holds what the run found, once
     // the user puts it back.

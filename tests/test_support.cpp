@@ -168,7 +168,8 @@ LoadedFiles load_data_files(bool in_parallel) {
 
 ListFiles new_primes_file() {
   ListFiles files;
-  if (!open_file("primzahlen.dat", OpenMode::kCreate, files.primes).ok()) {
+  if (!open_directory(nullptr, ".", files.directory).ok() ||
+      !open_file(files.directory, "primzahlen.dat", OpenMode::kCreate, files.primes).ok()) {
     throw std::runtime_error("cannot make primzahlen.dat");
   }
   return files;
