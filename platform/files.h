@@ -192,7 +192,7 @@ Status lock_directory(const File& directory, File& lock);
 std::string joined_path(const std::string& directory_path, const std::string& name);
 
 // The directory, in UTF-8, to name it in a message ("?" if unknown): the
-// current directory for one opened as ".".
+// current directory for one opened as "." (or none opened at all).
 std::string directory_name(const File& directory);
 
 }  // namespace zorvek

@@ -539,7 +539,7 @@ Status lock_directory(const File& directory, File& lock) {
 }
 
 std::string directory_name(const File& directory) {
-  if (directory.path() != ".") return directory.path();
+  if (!directory.path().empty() && directory.path() != ".") return directory.path();
   std::unique_ptr<char, decltype(&std::free)> name(::getcwd(nullptr, 0), &std::free);
   return name != nullptr ? name.get() : "?";
 }

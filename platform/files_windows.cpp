@@ -416,7 +416,7 @@ Status lock_directory(const File& directory, File& lock) {
 }
 
 std::string directory_name(const File& directory) {
-  if (directory.path() != ".") return directory.path();
+  if (!directory.path().empty() && directory.path() != ".") return directory.path();
   std::wstring name(32768, L'\0');
   const DWORD length = ::GetCurrentDirectoryW(32768, name.data());
   if (length == 0 || length >= 32768) return "?";
