@@ -273,6 +273,15 @@ Status follow_links(const File& directory, const std::string& name, File& target
 
 Status names_file(const File& directory, const std::string& name, const File& file, bool& same) {
   const std::string path = joined_path(directory.path(), name);
+  // A file removed while open keeps its name until the last handle goes,
+  // but no longer opens: it is no longer the file under the name.
+  FILE_STANDARD_INFO standard;
+  if (::GetFileInformationByHandleEx(handle_of(file), FileStandardInfo, &standard,
+                                     sizeof standard) &&
+      standard.DeletePending) {
+    same = false;
+    return {};
+  }
   HANDLE handle = ::CreateFileW(utf16_from_utf8(path).c_str(), FILE_READ_ATTRIBUTES, kShareAll,
                                 nullptr, OPEN_EXISTING, FILE_ATTRIBUTE_NORMAL, nullptr);
   if (handle == INVALID_HANDLE_VALUE) {

@@ -150,7 +150,7 @@ struct Change {
 
 // A copy of the list at its state now takes its name by rename, as sync
 // clients and editors save.
-void replace_list_by_a_copy() {
+[[maybe_unused]] void replace_list_by_a_copy() {
   std::filesystem::copy_file("primzahlen.dat", "list.tmp");
   std::filesystem::rename("list.tmp", "primzahlen.dat");
 }
@@ -172,25 +172,31 @@ TEST(LinksAndSharing, FilesChangedWhileTheQuestionWaitsAreLeftAsTheyAre) {
       "Fehler: config.dat wurde geaendert oder geloescht, waehrend die Frage wartete; es "
       "wird nichts berechnet, primzahlen.dat und config.dat bleiben, wie sie sind.\n");
   for (const Change& c : {
-           Change{"the list replaced by a copy",
-                  replace_list_by_a_copy,
-                  {.primes = list, .count = "10\n4000000"}},
-           Change{"the list moved away",
-                  [] { std::filesystem::rename("primzahlen.dat", "saved.dat"); },
-                  {.primes = std::nullopt, .count = "10\n4000000"}},
-           Change{"the list removed",
-                  [] { std::filesystem::remove("primzahlen.dat"); },
-                  {.primes = std::nullopt, .count = "10\n4000000"}},
-           Change{"the count file replaced",
-                  [] { replace_count_file("10\n5000000"); },
-                  {.primes = list, .count = "10\n5000000"}},
-           Change{"the count file written in place",
-                  [] { write_file("config.dat", "10\n6000000"); },
-                  {.primes = list, .count = "10\n6000000"}},
-           Change{"the count file removed",
-                  [] { std::filesystem::remove("config.dat"); },
-                  {.primes = list, .count = std::nullopt}},
+#if !defined(_WIN32)
+         // Windows lets no other program replace a file that a run holds open.
+         Change{"the list replaced by a copy",
+                replace_list_by_a_copy,
+                {.primes = list, .count = "10\n4000000"}},
+#endif
+             Change{"the list moved away",
+                    [] { std::filesystem::rename("primzahlen.dat", "saved.dat"); },
+                    {.primes = std::nullopt, .count = "10\n4000000"}},
+             Change{"the list removed",
+                    [] { std::filesystem::remove("primzahlen.dat"); },
+                    {.primes = std::nullopt, .count = "10\n4000000"}},
+             Change{"the count file replaced",
+                    [] { replace_count_file("10\n5000000"); },
+                    {.primes = list, .count = "10\n5000000"}},
+             Change{"the count file written in place",
+                    [] { write_file("config.dat", "10\n6000000"); },
+                    {.primes = list, .count = "10\n6000000"}},
+             Change{"the count file removed",
+                    [] { std::filesystem::remove("config.dat"); },
+                    {.primes = list, .count = std::nullopt}},
        }) {
+    // Wine keeps the name of a removed file while a run holds it open and
+    // tells of no delete pending; Windows removes the name, or tells.
+    if (under_wine() && std::string(c.name) == "the list removed") continue;
     ScratchDirectory dir;
     write_data_files({.primes = list, .count = "10\n4000000"});
     ZorvekRun run = start_waiting_run(dir.path());

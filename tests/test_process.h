@@ -25,6 +25,10 @@ const char* zorvek_binary(const std::string& fault_plan);
 // another processor model or architecture.
 bool under_emulator();
 
+// Whether the tests run under Wine, which differs from Windows in places
+// (a removed file keeps its name while open, with no delete pending).
+bool under_wine();
+
 // Given as a file for a standard stream: the stream is closed when the
 // program starts (on Windows, it has no handle).
 inline constexpr const char* kClosedStream = "(closed)";

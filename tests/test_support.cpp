@@ -20,6 +20,10 @@
 #include <cstdlib>
 #endif
 
+#if defined(_WIN32)
+#include <windows.h>
+#endif
+
 namespace zorvek::testing {
 
 ScratchDirectory::ScratchDirectory() {
@@ -65,6 +69,15 @@ const char* zorvek_binary(const std::string& fault_plan) {
 }
 
 bool under_emulator() { return !std::string_view(ZORVEK_RUNNER).empty(); }
+
+bool under_wine() {
+#if defined(_WIN32)
+  const HMODULE system = ::GetModuleHandleW(L"ntdll.dll");
+  return system != nullptr && ::GetProcAddress(system, "wine_get_version") != nullptr;
+#else
+  return false;
+#endif
+}
 
 std::string native(std::string_view text) {
   std::string result;
