@@ -1,7 +1,7 @@
 #include "dialogue/program_flow.h"
 
 #include <algorithm>
-#include <ctime>
+#include <chrono>
 #include <iostream>
 #include <new>
 #include <string>
@@ -82,7 +82,7 @@ int run_phases() {
 
   PrimeList list;
   Repairs repairs;
-  const std::time_t import_start = std::time(nullptr);
+  const std::chrono::seconds import_start = steady_seconds();
   const ImportListener show_import = [&](ImportEvent event) {
     switch (event) {
       case ImportEvent::kStarted:
@@ -99,7 +99,7 @@ int run_phases() {
   if (Status status = load_list(files, show_import, list, repairs); !status.ok()) {
     return report_failure(status);
   }
-  const std::time_t import_end = std::time(nullptr);
+  const std::chrono::seconds import_end = steady_seconds();
   std::vector<std::string> notices = repair_notices(repairs, list);
   for (const std::string& name : files.removed_scratch_files) {
     notices.push_back(scratch_file_notice(name));
@@ -125,9 +125,9 @@ int run_phases() {
   if (output_is_terminal()) {
     progress.start(watch, std::min({target_count, list.capacity, kPrimesBelow2To32}));
   }
-  const std::time_t run_start = std::time(nullptr);
+  const std::chrono::seconds run_start = steady_seconds();
   RunResult run = extend_primes(list, target_count, files, &watch, &pipeline);
-  const std::time_t run_end = std::time(nullptr);
+  const std::chrono::seconds run_end = steady_seconds();
   progress.end();
 
   // The count file names exactly the primes that reached the file, even after a failed write.

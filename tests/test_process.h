@@ -4,6 +4,7 @@
 #include <functional>
 #include <string>
 #include <string_view>
+#include <vector>
 
 namespace zorvek::testing {
 
@@ -41,6 +42,19 @@ ZorvekRun start_zorvek(const std::string& directory, const std::string& input_fi
                        const std::string& output_file, const std::string& errors_file,
                        const std::string& fault_plan = "");
 
+#if !defined(_WIN32)
+// What a run gets from its parent beyond its files, as a service manager,
+// cron, nohup or a shell sets it up.
+struct Inherited {
+  std::vector<std::string> environment = {};  // "NAME=value" each, in place of the tests' own
+};
+
+// start_zorvek, the run started as inherited says.
+ZorvekRun start_zorvek(const std::string& directory, const std::string& input_file,
+                       const std::string& output_file, const std::string& errors_file,
+                       const Inherited& inherited, const std::string& fault_plan = "");
+#endif
+
 // Writes text to the run's piped standard input and closes it.
 void send_input(ZorvekRun& run, std::string_view text);
 
@@ -65,6 +79,10 @@ inline constexpr const char* kHangUp = "\x1c(hang up)";
 
 // Sends the signal to the run, as the terminal or the system would.
 void stop_zorvek(ZorvekRun& run, int signal_number);
+
+// Holds the run still (SIGSTOP) and returns once it is held; false when it
+// ended first. stop_zorvek(run, SIGCONT) lets it go on.
+bool hold_zorvek(ZorvekRun& run);
 
 // What a terminal showed of a run, and how the run ended.
 struct TerminalRun {

@@ -6,6 +6,7 @@
 #include <sys/wait.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <chrono>
 #include <sstream>
 #include <stdexcept>
@@ -47,6 +48,12 @@ int end_signal_of(int status) { return WIFSIGNALED(status) ? WTERMSIG(status) : 
 ZorvekRun start_zorvek(const std::string& directory, const std::string& input_file,
                        const std::string& output_file, const std::string& errors_file,
                        const std::string& fault_plan) {
+  return start_zorvek(directory, input_file, output_file, errors_file, Inherited{}, fault_plan);
+}
+
+ZorvekRun start_zorvek(const std::string& directory, const std::string& input_file,
+                       const std::string& output_file, const std::string& errors_file,
+                       const Inherited& inherited, const std::string& fault_plan) {
   posix_spawn_file_actions_t actions;
   posix_spawn_file_actions_init(&actions);
   posix_spawn_file_actions_addchdir_np(&actions, directory.c_str());
@@ -69,12 +76,19 @@ ZorvekRun start_zorvek(const std::string& directory, const std::string& input_fi
   }
   std::vector<std::string> words = command_words(zorvek_binary(fault_plan));
   std::vector<char*> argv = argument_vector(words);
-  // The plan goes to the program alone, in its environment.
+  // The plan goes to the program alone, in its environment; a variable given
+  // takes the place of the tests' own of that name.
+  const auto replaced = [&inherited](std::string_view variable) {
+    const std::string_view name = variable.substr(0, variable.find('=') + 1);
+    if (name == "ZORVEK_FAULTS=") return true;
+    return std::any_of(inherited.environment.begin(), inherited.environment.end(),
+                       [name](const std::string& given) { return given.starts_with(name); });
+  };
   std::vector<std::string> variables;
   for (char** variable = environ; *variable != nullptr; ++variable) {
-    if (std::string_view(*variable).starts_with("ZORVEK_FAULTS=")) continue;
-    variables.emplace_back(*variable);
+    if (!replaced(*variable)) variables.emplace_back(*variable);
   }
+  variables.insert(variables.end(), inherited.environment.begin(), inherited.environment.end());
   if (!fault_plan.empty()) variables.push_back("ZORVEK_FAULTS=" + fault_plan);
   std::vector<char*> environment = argument_vector(variables);
   pid_t pid = -1;
@@ -118,6 +132,18 @@ int wait_for_zorvek(ZorvekRun& run, int timeout_seconds) {
 
 void stop_zorvek(ZorvekRun& run, int signal_number) {
   ::kill(static_cast<pid_t>(run.process), signal_number);
+}
+
+bool hold_zorvek(ZorvekRun& run) {
+  if (run.ended) return false;
+  ::kill(static_cast<pid_t>(run.process), SIGSTOP);
+  int status = 0;
+  ::waitpid(static_cast<pid_t>(run.process), &status, WUNTRACED);
+  if (WIFSTOPPED(status)) return true;
+  run.ended = true;
+  run.exit_status = decoded(status);
+  run.end_signal = end_signal_of(status);
+  return false;
 }
 
 void kill_zorvek(ZorvekRun& run) {
