@@ -5,11 +5,13 @@
 
 #include "platform/process.h"
 #include "platform/standard_streams.h"
+#include "platform/stop_request.h"
 
 namespace zorvek {
 
 void prepare_process() {
   open_closed_standard_streams();
+  unblock_stop_requests();
   std::signal(SIGXFSZ, SIG_IGN);
 }
 

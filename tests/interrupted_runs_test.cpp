@@ -1,6 +1,7 @@
 // Runs ended midway, by a file size limit, a kill or a full disk: the files
 // stay in step and the next run goes on from them. And runs whose world
-// moves midway: the wall clock steps.
+// moves midway: a signal comes that the parent set aside, the wall clock
+// steps.
 #include <gtest/gtest.h>
 
 #include <algorithm>
@@ -136,6 +137,46 @@ bool act_mid_run(ZorvekRun& run, std::uintmax_t from_bytes, std::uintmax_t compl
   if (mid_run) act();
   stop_zorvek(run, SIGCONT);
   return mid_run;
+}
+
+// What a parent sets up for signals holds: one it set to be ignored stays
+// ignored (nohup; sh for cmd &), while one it blocked is unblocked, so that a
+// service manager stops the run cleanly.
+TEST(InterruptedRuns, SignalsIgnoredAtStartStayIgnoredAndBlockedOnesArrive) {
+  const std::uintmax_t complete = primes_text(2000000).size();
+  struct Case {
+    const char* name;
+    Inherited inherited;
+    int signal_number;  // sent while the run computes
+    int exit_status;    // 0: the run goes on to its answer
+  };
+  for (const Case& c : {
+           Case{"SIGHUP ignored", {.ignored_signals = {SIGHUP}}, SIGHUP, 0},
+           Case{"SIGINT and SIGQUIT ignored", {.ignored_signals = {SIGINT, SIGQUIT}}, SIGINT, 0},
+           Case{"SIGTERM blocked", {.blocked_signals = {SIGTERM}}, SIGTERM, 143},
+       }) {
+    ScratchDirectory dir;
+    write_data_files(stored_list(4));
+    ZorvekRun run = start_zorvek(dir.path(), "", "output", "errors", c.inherited);
+    send_input(run, "2000000\n");
+    EXPECT_TRUE(act_mid_run(run, 200000, complete, [&] { stop_zorvek(run, c.signal_number); }))
+        << c.name;
+    EXPECT_EQ(wait_for_zorvek(run, 300), c.exit_status) << c.name;
+    EXPECT_EQ(run.end_signal, 0) << c.name;
+    const auto count = static_cast<std::uint32_t>(std::stoul(read_file("config.dat")));
+    if (c.exit_status == 0) {
+      EXPECT_EQ(count, 2000000u) << c.name;
+    } else {
+      EXPECT_LT(count, 2000000u) << c.name;
+    }
+    EXPECT_EQ(read_file("config.dat"), native(std::to_string(count) + "\n4000000")) << c.name;
+    EXPECT_TRUE(same_lines(read_file("primzahlen.dat"), primes_text(count))) << c.name;
+    EXPECT_EQ(without_durations(read_file("output")),
+              run_opening(".", 4) +
+                  (c.exit_status == 0 ? run_closing(4, count) : stopped_closing(4, count)))
+        << c.name;
+    EXPECT_EQ(read_file("errors"), "") << c.name;
+  }
 }
 
 // The import's and the run's seconds in a summary that ends in seconds and

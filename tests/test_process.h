@@ -47,9 +47,14 @@ ZorvekRun start_zorvek(const std::string& directory, const std::string& input_fi
 // cron, nohup or a shell sets it up.
 struct Inherited {
   std::vector<std::string> environment = {};  // "NAME=value" each, in place of the tests' own
+  std::vector<int> ignored_signals = {};      // set to be ignored, as nohup does
+  std::vector<int> blocked_signals = {};      // blocked in its signal mask
 };
 
-// start_zorvek, the run started as inherited says.
+// start_zorvek, the run started as inherited says. Whatever the tests
+// inherited themselves, the run starts with SIGINT, SIGQUIT, SIGTERM and
+// SIGHUP at their default action and no signal blocked, except as inherited
+// says.
 ZorvekRun start_zorvek(const std::string& directory, const std::string& input_file,
                        const std::string& output_file, const std::string& errors_file,
                        const Inherited& inherited, const std::string& fault_plan = "");

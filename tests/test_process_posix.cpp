@@ -39,6 +39,10 @@ std::vector<char*> argument_vector(std::vector<std::string>& words) {
   return argv;
 }
 
+// The signals that a parent may set aside for a run: ctest as a job in the
+// background of sh ignores SIGINT and SIGQUIT, under nohup SIGHUP.
+constexpr int kStopSignals[] = {SIGINT, SIGQUIT, SIGTERM, SIGHUP};
+
 int decoded(int status) { return WIFEXITED(status) ? WEXITSTATUS(status) : 128 + WTERMSIG(status); }
 
 int end_signal_of(int status) { return WIFSIGNALED(status) ? WTERMSIG(status) : 0; }
@@ -75,7 +79,27 @@ ZorvekRun start_zorvek(const std::string& directory, const std::string& input_fi
     }
   }
   std::vector<std::string> words = command_words(zorvek_binary(fault_plan));
+  if (!inherited.ignored_signals.empty()) {
+    // posix_spawn cannot ignore a signal: sh does, and exec keeps it ignored.
+    // (Appended: GCC 12 warns falsely of a literal plus a string.)
+    std::string ignore = "trap ''";
+    for (int signal_number : inherited.ignored_signals) {
+      ignore.append(" ").append(std::to_string(signal_number));
+    }
+    words.insert(words.begin(), {"/bin/sh", "-c", ignore.append("; exec \"$@\""), "sh"});
+  }
   std::vector<char*> argv = argument_vector(words);
+  posix_spawnattr_t attributes;
+  posix_spawnattr_init(&attributes);
+  sigset_t by_default;
+  sigemptyset(&by_default);
+  for (int signal_number : kStopSignals) sigaddset(&by_default, signal_number);
+  sigset_t blocked;
+  sigemptyset(&blocked);
+  for (int signal_number : inherited.blocked_signals) sigaddset(&blocked, signal_number);
+  posix_spawnattr_setsigdefault(&attributes, &by_default);
+  posix_spawnattr_setsigmask(&attributes, &blocked);
+  posix_spawnattr_setflags(&attributes, POSIX_SPAWN_SETSIGDEF | POSIX_SPAWN_SETSIGMASK);
   // The plan goes to the program alone, in its environment; a variable given
   // takes the place of the tests' own of that name.
   const auto replaced = [&inherited](std::string_view variable) {
@@ -92,7 +116,9 @@ ZorvekRun start_zorvek(const std::string& directory, const std::string& input_fi
   if (!fault_plan.empty()) variables.push_back("ZORVEK_FAULTS=" + fault_plan);
   std::vector<char*> environment = argument_vector(variables);
   pid_t pid = -1;
-  int spawned = ::posix_spawnp(&pid, argv[0], &actions, nullptr, argv.data(), environment.data());
+  int spawned =
+      ::posix_spawnp(&pid, argv[0], &actions, &attributes, argv.data(), environment.data());
+  posix_spawnattr_destroy(&attributes);
   posix_spawn_file_actions_destroy(&actions);
   if (pipe_ends[0] >= 0) ::close(pipe_ends[0]);
   if (spawned != 0) throw std::runtime_error("cannot start " + words.front());
@@ -176,6 +202,13 @@ TerminalRun run_words_on_terminal(std::vector<std::string> words, const char* lo
   if (pid == 0) {
     // The child of a threaded process: only calls that are safe after fork.
     if (::chdir(directory.c_str()) != 0) ::_exit(126);
+    // As start_zorvek: the signals a parent may set aside as by default, none blocked.
+    struct sigaction by_default {};
+    by_default.sa_handler = SIG_DFL;
+    for (int signal_number : kStopSignals) ::sigaction(signal_number, &by_default, nullptr);
+    sigset_t none;
+    sigemptyset(&none);
+    ::sigprocmask(SIG_SETMASK, &none, nullptr);
     ::setenv("LC_ALL", locale, 1);
     if (prompt != nullptr) ::setenv("PS1", prompt, 1);
     ::execvp(argv[0], argv.data());
