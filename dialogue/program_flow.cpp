@@ -15,6 +15,7 @@
 #include "generation/generation_run.h"
 #include "platform/console.h"
 #include "platform/console_buffer.h"
+#include "platform/input_buffer.h"
 #include "platform/process.h"
 #include "platform/stop_request.h"
 #include "store/file_names.h"
@@ -158,8 +159,10 @@ int run_phases() {
 int run_program() {
   ConsoleBuffer output(StandardStream::kOutput);
   ConsoleBuffer errors(StandardStream::kErrors);
+  InputBuffer input;
   std::streambuf* const standard_output = std::cout.rdbuf(&output);
   std::streambuf* const standard_errors = std::cerr.rdbuf(&errors);
+  std::streambuf* const standard_input = std::cin.rdbuf(&input);
   int exit_status = 0;
   try {
     // 128 and above: stopped by a signal, the run otherwise complete.
@@ -183,6 +186,7 @@ int run_program() {
   if (!errors.failure().ok() && !stopped) exit_status = 1;
   std::cout.rdbuf(standard_output);
   std::cerr.rdbuf(standard_errors);
+  std::cin.rdbuf(standard_input);
   return exit_status;
 }
 

@@ -1,8 +1,9 @@
 #include <unistd.h>
 
 #include <csignal>
-#include <cstring>
+#include <string_view>
 
+#include "platform/posix_streams.h"
 #include "platform/process.h"
 #include "platform/standard_streams.h"
 #include "platform/stop_request.h"
@@ -16,8 +17,14 @@ void prepare_process() {
 }
 
 void write_error_line(const char* text) {
-  [[maybe_unused]] ssize_t written = ::write(STDERR_FILENO, text, std::strlen(text));
-  written = ::write(STDERR_FILENO, "\n", 1);
+  for (std::string_view rest : {std::string_view(text), std::string_view("\n")}) {
+    while (!rest.empty()) {
+      const ssize_t written = ::write(STDERR_FILENO, rest.data(), rest.size());
+      if (written < 0 && posix::retry_when_ready(STDERR_FILENO, POLLOUT, errno)) continue;
+      if (written <= 0) break;
+      rest.remove_prefix(static_cast<std::size_t>(written));
+    }
+  }
 }
 
 }  // namespace zorvek

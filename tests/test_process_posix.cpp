@@ -1,5 +1,6 @@
 #include <fcntl.h>
 #include <poll.h>
+#include <pthread.h>
 #include <pty.h>
 #include <signal.h>
 #include <spawn.h>
@@ -7,6 +8,7 @@
 #include <unistd.h>
 
 #include <algorithm>
+#include <cerrno>
 #include <chrono>
 #include <sstream>
 #include <stdexcept>
@@ -70,13 +72,27 @@ ZorvekRun start_zorvek(const std::string& directory, const std::string& input_fi
   } else {
     posix_spawn_file_actions_addopen(&actions, 0, input_file.c_str(), O_RDONLY, 0);
   }
+  // The program's ends of its pipes, by stream; the tests' ends of those it writes.
+  int program_ends[3] = {pipe_ends[0], -1, -1};
+  int read_ends[3] = {-1, -1, -1};
   for (const auto& [fd, file] : {std::pair{1, &output_file}, std::pair{2, &errors_file}}) {
     if (*file == kClosedStream) {
       posix_spawn_file_actions_addclose(&actions, fd);
+    } else if (*file == kPipedStream) {
+      int ends[2];
+      if (::pipe2(ends, O_CLOEXEC) != 0) throw std::runtime_error("pipe failed");
+      ::fcntl(ends[1], F_SETPIPE_SZ, 4096);
+      posix_spawn_file_actions_adddup2(&actions, ends[1], fd);
+      read_ends[fd] = ends[0];
+      program_ends[fd] = ends[1];
     } else {
       posix_spawn_file_actions_addopen(&actions, fd, file->c_str(), O_WRONLY | O_CREAT | O_TRUNC,
                                        0666);
     }
+  }
+  for (int stream : inherited.nonblocking_streams) {
+    if (program_ends[stream] < 0) throw std::runtime_error("no pipe to make non-blocking");
+    ::fcntl(program_ends[stream], F_SETFL, ::fcntl(program_ends[stream], F_GETFL) | O_NONBLOCK);
   }
   std::vector<std::string> words = command_words(zorvek_binary(fault_plan));
   if (!inherited.ignored_signals.empty()) {
@@ -120,14 +136,28 @@ ZorvekRun start_zorvek(const std::string& directory, const std::string& input_fi
       ::posix_spawnp(&pid, argv[0], &actions, &attributes, argv.data(), environment.data());
   posix_spawnattr_destroy(&attributes);
   posix_spawn_file_actions_destroy(&actions);
-  if (pipe_ends[0] >= 0) ::close(pipe_ends[0]);
+  for (int end : program_ends) {
+    if (end >= 0) ::close(end);
+  }
   if (spawned != 0) throw std::runtime_error("cannot start " + words.front());
-  return ZorvekRun{pid, pipe_ends[1]};
+  return ZorvekRun{pid, pipe_ends[1], read_ends[1], read_ends[2]};
 }
 
 void send_input(ZorvekRun& run, std::string_view text) {
   if (run.input < 0) return;
-  [[maybe_unused]] ssize_t written = ::write(static_cast<int>(run.input), text.data(), text.size());
+  // A run that has ended reads no more: the write fails (EPIPE), and the
+  // SIGPIPE it raises on this thread is taken here, not left to end the tests.
+  sigset_t pipe_signal;
+  sigemptyset(&pipe_signal);
+  sigaddset(&pipe_signal, SIGPIPE);
+  sigset_t previous;
+  ::pthread_sigmask(SIG_BLOCK, &pipe_signal, &previous);
+  const ssize_t written = ::write(static_cast<int>(run.input), text.data(), text.size());
+  if (written < 0 && errno == EPIPE) {
+    const timespec at_once{};
+    ::sigtimedwait(&pipe_signal, nullptr, &at_once);
+  }
+  ::pthread_sigmask(SIG_SETMASK, &previous, nullptr);
   ::close(static_cast<int>(run.input));
   run.input = -1;
 }
@@ -151,9 +181,38 @@ int wait_for_zorvek(ZorvekRun& run, int timeout_seconds) {
     }
     std::this_thread::sleep_for(std::chrono::milliseconds(2));
   }
-  if (run.input >= 0) ::close(static_cast<int>(run.input));
-  run.input = -1;
+  for (std::intptr_t* end : {&run.input, &run.output, &run.errors}) {
+    if (*end >= 0) ::close(static_cast<int>(*end));
+    *end = -1;
+  }
   return run.exit_status;
+}
+
+PipedOutput read_piped_output(ZorvekRun& run, int timeout_seconds) {
+  PipedOutput piped;
+  std::intptr_t* const ends[2] = {&run.output, &run.errors};
+  std::string* const texts[2] = {&piped.output, &piped.errors};
+  const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(timeout_seconds);
+  for (;;) {
+    // poll passes over an end already closed (-1).
+    pollfd open[2] = {{static_cast<int>(run.output), POLLIN, 0},
+                      {static_cast<int>(run.errors), POLLIN, 0}};
+    if (open[0].fd < 0 && open[1].fd < 0) return piped;
+    // Killed, the run closes its ends: both pipes then end.
+    if (std::chrono::steady_clock::now() > deadline) kill_zorvek(run);
+    if (::poll(open, 2, 100) <= 0) continue;
+    for (int stream = 0; stream < 2; ++stream) {
+      if (open[stream].revents == 0) continue;
+      char chunk[4096];
+      const ssize_t got = ::read(open[stream].fd, chunk, sizeof chunk);
+      if (got > 0) {
+        texts[stream]->append(chunk, static_cast<std::size_t>(got));
+      } else {
+        ::close(open[stream].fd);
+        *ends[stream] = -1;
+      }
+    }
+  }
 }
 
 void stop_zorvek(ZorvekRun& run, int signal_number) {
