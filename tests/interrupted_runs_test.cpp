@@ -204,8 +204,8 @@ TEST(InterruptedRuns, DurationsFollowTheSteadyClockWhateverTheWallClockDoes) {
   const std::string faketime = faketime_library();
   if (faketime.empty()) GTEST_SKIP() << "libfaketime (Debian package faketime) is not installed";
   if (under_emulator()) GTEST_SKIP() << "the emulator, not the program, would load libfaketime";
-  const std::uintmax_t listed = primes_text(1000000).size();
-  const std::uintmax_t complete = primes_text(3000000).size();
+  const DataFiles listed = stored_list(1000000);
+  const DataFiles complete = {.primes = primes_text(3000000), .count = native("3000000\n4000000")};
   struct Case {
     const char* name;
     const char* at_start;  // the wall clock, as libfaketime takes it
@@ -215,7 +215,7 @@ TEST(InterruptedRuns, DurationsFollowTheSteadyClockWhateverTheWallClockDoes) {
        {Case{"stepped back an hour", "+0", "-3600"}, Case{"stepped forward a day", "+0", "+1d"},
         Case{"a thousand times fast", "+0 x1000", nullptr}}) {
     ScratchDirectory dir;
-    write_data_files(stored_list(1000000));
+    write_data_files(listed);
     write_file("wall-clock", c.at_start);
     const auto started = std::chrono::steady_clock::now();
     ZorvekRun run =
@@ -225,7 +225,7 @@ TEST(InterruptedRuns, DurationsFollowTheSteadyClockWhateverTheWallClockDoes) {
                                       "FAKETIME_NO_CACHE=1", "FAKETIME_DONT_FAKE_MONOTONIC=1"}});
     send_input(run, "3000000\n");
     if (c.mid_run != nullptr) {
-      EXPECT_TRUE(act_mid_run(run, listed + 100000, complete, [&c] {
+      EXPECT_TRUE(act_mid_run(run, listed.primes->size() + 100000, complete.primes->size(), [&c] {
         write_file("wall-clock", c.mid_run);
       })) << c.name;
     }
@@ -245,9 +245,7 @@ TEST(InterruptedRuns, DurationsFollowTheSteadyClockWhateverTheWallClockDoes) {
               run_opening(std::string(21, '.'), 1000000) + run_closing(1000000, 3000000))
         << c.name;
     EXPECT_EQ(read_file("errors"), "") << c.name;
-    EXPECT_TRUE(same_data_files(
-        read_data_files(), {.primes = primes_text(3000000), .count = native("3000000\n4000000")}))
-        << c.name;
+    EXPECT_TRUE(same_data_files(read_data_files(), complete)) << c.name;
   }
 }
 #endif
