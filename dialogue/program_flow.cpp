@@ -1,7 +1,7 @@
 #include "dialogue/program_flow.h"
 
 #include <algorithm>
-#include <ctime>
+#include <chrono>
 #include <iostream>
 #include <exception>
 #include <new>
@@ -16,6 +16,7 @@
 #include "generation/generation_run.h"
 #include "platform/console.h"
 #include "platform/console_buffer.h"
+#include "platform/input_buffer.h"
 #include "platform/process.h"
 #include "platform/stop_request.h"
 #include "store/file_names.h"
@@ -83,7 +84,7 @@ int run_phases() {
 
   PrimeList list;
   Repairs repairs;
-  const std::time_t import_start = std::time(nullptr);
+  const std::chrono::seconds import_start = steady_seconds();
   const ImportListener show_import = [&](ImportEvent event) {
     switch (event) {
       case ImportEvent::kStarted:
@@ -100,7 +101,7 @@ int run_phases() {
   if (Status status = load_list(files, show_import, list, repairs); !status.ok()) {
     return report_failure(status);
   }
-  const std::time_t import_end = std::time(nullptr);
+  const std::chrono::seconds import_end = steady_seconds();
   std::vector<std::string> notices = repair_notices(repairs, list);
   for (const std::string& name : files.removed_scratch_files) {
     notices.push_back(scratch_file_notice(name));
@@ -130,9 +131,9 @@ int run_phases() {
   if (output_is_terminal()) {
     progress.start(watch, std::min({target_count, list.capacity, kPrimesBelow2To32}));
   }
-  const std::time_t run_start = std::time(nullptr);
+  const std::chrono::seconds run_start = steady_seconds();
   RunResult run = extend_primes(list, target_count, files, &watch, &pipeline);
-  const std::time_t run_end = std::time(nullptr);
+  const std::chrono::seconds run_end = steady_seconds();
   progress.end();
 
   // The count file names exactly the primes that reached the file, even after a failed write.
@@ -163,8 +164,10 @@ int run_phases() {
 int run_program() {
   ConsoleBuffer output(StandardStream::kOutput);
   ConsoleBuffer errors(StandardStream::kErrors);
+  InputBuffer input;
   std::streambuf* const standard_output = std::cout.rdbuf(&output);
   std::streambuf* const standard_errors = std::cerr.rdbuf(&errors);
+  std::streambuf* const standard_input = std::cin.rdbuf(&input);
   int exit_status = 0;
   try {
     // 128 and above: stopped by a signal, the run otherwise complete.
@@ -194,6 +197,7 @@ int run_program() {
   if (!errors.failure().ok() && !stopped) exit_status = 1;
   std::cout.rdbuf(standard_output);
   std::cerr.rdbuf(standard_errors);
+  std::cin.rdbuf(standard_input);
   return exit_status;
 }
 

@@ -22,11 +22,17 @@ void print_early_end(std::ostream& console, RunEnd end, std::uint32_t prime_coun
   }
 }
 
+std::chrono::seconds steady_seconds() {
+  return std::chrono::floor<std::chrono::seconds>(
+      std::chrono::steady_clock::now().time_since_epoch());
+}
+
 void print_run_summary(std::ostream& console, std::uint32_t initial_count,
-                       std::uint32_t prime_count, std::time_t import_start, std::time_t import_end,
-                       std::time_t run_start, std::time_t run_end) {
-  long long import_seconds = static_cast<long long>(import_end) - import_start;
-  long long seconds = static_cast<long long>(run_end) - run_start;
+                       std::uint32_t prime_count, std::chrono::seconds import_start,
+                       std::chrono::seconds import_end, std::chrono::seconds run_start,
+                       std::chrono::seconds run_end) {
+  const long long import_seconds = static_cast<long long>((import_end - import_start).count());
+  long long seconds = static_cast<long long>((run_end - run_start).count());
   // Whole minutes only from 60 seconds on; a negative duration stays in seconds.
   long long minutes = seconds >= 60 ? seconds / 60 : 0;
   seconds -= minutes * 60;

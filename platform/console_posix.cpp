@@ -11,6 +11,7 @@
 #include <string_view>
 
 #include "platform/console.h"
+#include "platform/posix_streams.h"
 
 namespace zorvek {
 
@@ -71,7 +72,7 @@ std::size_t terminal_width() {
 void write_to_terminal(std::string_view text) {
   while (!text.empty()) {
     ssize_t written = ::write(STDOUT_FILENO, text.data(), text.size());
-    if (written < 0 && errno == EINTR) continue;
+    if (written < 0 && posix::retry_when_ready(STDOUT_FILENO, POLLOUT, errno)) continue;
     if (written <= 0) return;
     text.remove_prefix(static_cast<std::size_t>(written));
   }

@@ -2,10 +2,11 @@
 
 namespace zorvek {
 
-// Sets up the process as the program needs it, before anything else: a
-// standard stream that was closed at start is opened on the null device
-// (open_closed_standard_streams), and past a file size limit a write fails
-// with an error instead of ending the process.
+// Sets up the process as the program needs it, before anything else (no
+// thread may run yet): a standard stream that was closed at start is opened
+// on the null device (open_closed_standard_streams), a request to stop that
+// the parent blocked is unblocked (unblock_stop_requests), and past a file
+// size limit a write fails with an error instead of ending the process.
 void prepare_process();
 
 // Writes text, a line of its own with its line end, to standard error

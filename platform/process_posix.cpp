@@ -1,21 +1,30 @@
 #include <unistd.h>
 
 #include <csignal>
-#include <cstring>
+#include <string_view>
 
+#include "platform/posix_streams.h"
 #include "platform/process.h"
 #include "platform/standard_streams.h"
+#include "platform/stop_request.h"
 
 namespace zorvek {
 
 void prepare_process() {
   open_closed_standard_streams();
+  unblock_stop_requests();
   std::signal(SIGXFSZ, SIG_IGN);
 }
 
 void write_error_line(const char* text) {
-  [[maybe_unused]] ssize_t written = ::write(STDERR_FILENO, text, std::strlen(text));
-  written = ::write(STDERR_FILENO, "\n", 1);
+  for (std::string_view rest : {std::string_view(text), std::string_view("\n")}) {
+    while (!rest.empty()) {
+      const ssize_t written = ::write(STDERR_FILENO, rest.data(), rest.size());
+      if (written < 0 && posix::retry_when_ready(STDERR_FILENO, POLLOUT, errno)) continue;
+      if (written <= 0) break;
+      rest.remove_prefix(static_cast<std::size_t>(written));
+    }
+  }
 }
 
 }  // namespace zorvek

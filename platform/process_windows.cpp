@@ -4,11 +4,15 @@
 
 #include "platform/process.h"
 #include "platform/standard_streams.h"
+#include "platform/stop_request.h"
 
 namespace zorvek {
 
 // A full disk or a size limit fails a write with an error here anyway.
-void prepare_process() { open_closed_standard_streams(); }
+void prepare_process() {
+  open_closed_standard_streams();
+  unblock_stop_requests();
+}
 
 void write_error_line(const char* text) {
   HANDLE errors = ::GetStdHandle(STD_ERROR_HANDLE);

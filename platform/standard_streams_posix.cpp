@@ -3,6 +3,7 @@
 
 #include "platform/posix_calls.h"
 #include "platform/posix_errors.h"
+#include "platform/posix_streams.h"
 #include "platform/standard_streams.h"
 
 namespace zorvek {
@@ -47,7 +48,7 @@ Status write_standard(StandardStream stream, std::string_view bytes) {
     return posix::error(Operation::kWrite, output ? "stdout" : "stderr", EBADF);
   while (!bytes.empty()) {
     const ssize_t written = write_console(fd, bytes.data(), bytes.size());
-    if (written < 0 && errno == EINTR) continue;
+    if (written < 0 && posix::retry_when_ready(fd, POLLOUT, errno)) continue;
     if (written <= 0) {
       return posix::error(Operation::kWrite, output ? "stdout" : "stderr",
                           written < 0 ? errno : EIO);
@@ -55,6 +56,20 @@ Status write_standard(StandardStream stream, std::string_view bytes) {
     bytes.remove_prefix(static_cast<std::size_t>(written));
   }
   return {};
+}
+
+Status read_standard_input(char* buffer, std::size_t size, std::size_t& got) {
+  got = 0;
+  for (;;) {
+    const ssize_t bytes_read = ::read(STDIN_FILENO, buffer, size);
+    if (bytes_read >= 0) {
+      got = static_cast<std::size_t>(bytes_read);
+      return {};
+    }
+    if (!posix::retry_when_ready(STDIN_FILENO, POLLIN, errno)) {
+      return posix::error(Operation::kRead, "stdin", errno);
+    }
+  }
 }
 
 }  // namespace zorvek

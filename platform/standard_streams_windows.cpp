@@ -1,5 +1,7 @@
 #include <windows.h>
 
+#include <cstdio>
+
 #include "platform/console_text_windows.h"
 #include "platform/standard_streams.h"
 #include "platform/windows_calls.h"
@@ -80,6 +82,20 @@ Status write_standard(StandardStream stream, std::string_view bytes) {
     piece[used++] = c;
   }
   return write_all(handle, output, {piece, used});
+}
+
+// One byte at a time: fread would wait for a whole buffer from a console or a pipe.
+Status read_standard_input(char* buffer, std::size_t, std::size_t& got) {
+  got = 0;
+  const int c = std::getc(stdin);
+  if (c != EOF) {
+    buffer[0] = static_cast<char>(c);
+    got = 1;
+    return {};
+  }
+  if (!std::ferror(stdin)) return {};
+  const DWORD error = ::GetLastError();
+  return windows::error(Operation::kRead, "stdin", error != 0 ? error : ERROR_READ_FAULT);
 }
 
 }  // namespace zorvek

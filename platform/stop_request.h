@@ -28,11 +28,19 @@ class StopRequest {
   volatile std::sig_atomic_t status_ = 0;
 };
 
+// Call at start, before any thread is started (each inherits the signal
+// mask of the thread that starts it): a request to stop that the parent
+// blocked (a service manager, say) then reaches the process. Windows has no
+// signal mask: nothing to do there.
+void unblock_stop_requests();
+
 // From the call on, a request from outside to stop (Ctrl-C, the terminal
 // closing, SIGTERM; on Windows a console's Ctrl-C, Ctrl-Break or close) no
 // longer ends the process: the first one is recorded for the program to stop
 // cleanly, and the system's default action comes back for every one after
-// it, so a second Ctrl-C ends the process at once.
+// it, so a second Ctrl-C ends the process at once. A signal that is ignored
+// when this is called, as the parent set it (nohup; sh for a job in the
+// background), stays ignored, after a first request too.
 void watch_for_stop_requests();
 
 // What came: load() is 0 until a request came; then the exit status it asks

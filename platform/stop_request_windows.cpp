@@ -25,6 +25,9 @@ BOOL WINAPI on_console_event(DWORD event) {
 
 }  // namespace
 
+// Console events know no mask.
+void unblock_stop_requests() {}
+
 void watch_for_stop_requests() { ::SetConsoleCtrlHandler(on_console_event, TRUE); }
 
 const StopRequest& stop_request() { return requested; }

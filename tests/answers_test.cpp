@@ -1,10 +1,14 @@
 // What the program does with the answer to its question: asks again after a
-// bad one, and refuses one it cannot read, changing nothing.
+// bad one, and refuses one it cannot read, changing nothing; waits for one
+// that comes late.
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <chrono>
 #include <cstdlib>
 #include <string>
+#include <thread>
+#include <vector>
 
 #include "tests/test_process.h"
 #include "tests/test_support.h"
@@ -65,6 +69,50 @@ TEST(Answers, AnOverlongOrEndlessAnswerLineIsRefused) {
   EXPECT_EQ(read_file("err"), refused);
 #endif
   EXPECT_TRUE(same_data_files(read_data_files(), stored_list(4)));
+}
+
+// A standard stream the parent left non-blocking (O_NONBLOCK) is waited on:
+// answers that come a second late are read, and a reader that comes a
+// second late gets all the output, byte for byte as from blocking pipes.
+// Two hundred bad answers make a dialogue that fills each pipe's page.
+TEST(Answers, NonBlockingStandardStreamsAreWaitedOn) {
+#if defined(_WIN32)
+  GTEST_SKIP() << "Windows hands down no non-blocking standard streams";
+#else
+  std::string answers;
+  std::string output = run_opening(".", 4);
+  std::string errors;
+  for (int i = 0; i < 200; ++i) {
+    answers += "x\n";
+    output += "\nWie weit soll gerechnet werden?\n(Stand: 4)\n";
+    errors +=
+        "Ungueltige Eingabe \"x\": erwartet wird eine ganze Zahl von 0 bis 4294967295, die "
+        "Gesamtzahl der Primzahlen in der Liste.\n";
+  }
+  answers += "10\n";
+  output += run_closing(4, 10);
+  struct Case {
+    const char* name;
+    std::vector<int> nonblocking_streams;
+  };
+  for (const Case& c : {Case{"all blocking", {}}, Case{"input non-blocking", {0}},
+                        Case{"output and errors non-blocking", {1, 2}}}) {
+    ScratchDirectory dir;
+    write_data_files(stored_list(4));
+    ZorvekRun run = start_zorvek(dir.path(), "", kPipedStream, kPipedStream,
+                                 {.nonblocking_streams = c.nonblocking_streams});
+    std::this_thread::sleep_for(std::chrono::seconds(1));
+    send_input(run, answers);
+    std::this_thread::sleep_for(std::chrono::seconds(1));
+    const PipedOutput piped = read_piped_output(run, 300);
+    EXPECT_EQ(wait_for_zorvek(run, 300), 0) << c.name;
+    EXPECT_EQ(without_durations(piped.output), output) << c.name;
+    EXPECT_EQ(piped.errors, errors) << c.name;
+    EXPECT_TRUE(same_data_files(read_data_files(),
+                                {.primes = primes_text(10), .count = native("10\n4000000")}))
+        << c.name;
+  }
+#endif
 }
 
 }  // namespace

@@ -1,5 +1,6 @@
 #include <gtest/gtest.h>
 
+#include <chrono>
 #include <sstream>
 
 #include "dialogue/banner.h"
@@ -28,8 +29,11 @@ TEST(RunSummary, BothEndingsToTheByte) {
            Case{4, 0, 0, "Dauer: 0 Sekunden.\n\n" + kRow},
        }) {
     std::ostringstream out;
-    print_run_summary(out, 4, c.prime_count, 1000, 1000 + c.import_seconds, 2000,
-                      2000 + c.run_seconds);
+    const std::chrono::seconds import_start(1000);
+    const std::chrono::seconds run_start(2000);
+    print_run_summary(out, 4, c.prime_count, import_start,
+                      import_start + std::chrono::seconds(c.import_seconds), run_start,
+                      run_start + std::chrono::seconds(c.run_seconds));
     EXPECT_EQ(out.str(), "\n" + kRow + "\n\nImport von 4 Primzahlen dauerte " +
                              std::to_string(c.import_seconds) + " Sekunden. \n" +
                              std::to_string(c.prime_count - 4) +

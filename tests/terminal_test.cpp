@@ -39,15 +39,6 @@ std::uint32_t stored_count() {
   return static_cast<std::uint32_t>(std::stoul(read_file("config.dat")));
 }
 
-// The closing a stopped run writes: the notice between "Rechne" and the summary.
-std::string stopped_closing(std::uint32_t count) {
-  std::string closing = run_closing(4, count);
-  closing.insert(closing.find(native("Rechne\n")) + native("Rechne\n").size(),
-                 native("Abgebrochen: die Liste enthaelt jetzt " + std::to_string(count) +
-                        " Primzahlen, jede davon steht in primzahlen.dat.\n"));
-  return closing;
-}
-
 // Output to a file: the same clean end, byte for byte, for each way of being stopped.
 TEST(StopRequest, EachWayOfStoppingEndsTheRunCleanly) {
   struct Case {
@@ -69,7 +60,8 @@ TEST(StopRequest, EachWayOfStoppingEndsTheRunCleanly) {
     EXPECT_LT(count, kCapacity) << c.how;
     EXPECT_EQ(read_file("config.dat"), native(std::to_string(count) + "\n8000000"));
     EXPECT_TRUE(same_lines(read_file("primzahlen.dat"), primes_text(count))) << c.how;
-    EXPECT_EQ(without_durations(read_file("output")), run_opening(".", 4) + stopped_closing(count))
+    EXPECT_EQ(without_durations(read_file("output")),
+              run_opening(".", 4) + stopped_closing(4, count))
         << c.how;
     EXPECT_EQ(read_file("errors"), "") << c.how;
   }
@@ -227,7 +219,7 @@ TEST(Terminal, CtrlCEndsTheRunWithATrueCountFileANoticeAndTheSummary) {
   EXPECT_EQ(read_file("config.dat"), native(std::to_string(count) + "\n8000000"));
   EXPECT_TRUE(same_lines(read_file("primzahlen.dat"), primes_text(count)));
   EXPECT_EQ(as_shown(run.screen, 40),
-            as_shown(run_opening(".", 4) + "8000000\n" + stopped_closing(count), 40));
+            as_shown(run_opening(".", 4) + "8000000\n" + stopped_closing(4, count), 40));
   EXPECT_NE(run.screen.find("^C"), std::string::npos) << "the terminal echoed the key";
 }
 
@@ -303,9 +295,17 @@ TEST(Terminal, ARunSentToTheBackgroundNeitherDrawsNorBlanksAnyMore) {
       << after;
 }
 
+// In a death test's child: the stop signals as by default and unblocked,
+// whatever the tests inherited (ctest as a background job of sh ignores SIGINT).
+void stop_signals_as_by_default() {
+  for (int signal_number : {SIGINT, SIGTERM, SIGHUP}) std::signal(signal_number, SIG_DFL);
+  unblock_stop_requests();
+}
+
 TEST(StopRequest, TheFirstIsRecordedAndTheSecondEndsTheProcessAtOnce) {
   EXPECT_EXIT(
       {
+        stop_signals_as_by_default();
         watch_for_stop_requests();
         std::raise(SIGTERM);
         if (stop_request().load() != 128 + SIGTERM) std::_Exit(3);
@@ -313,6 +313,24 @@ TEST(StopRequest, TheFirstIsRecordedAndTheSecondEndsTheProcessAtOnce) {
         std::_Exit(4);
       },
       ::testing::KilledBySignal(SIGINT), "");
+}
+
+// A signal the parent set to be ignored (nohup) asks for nothing, neither
+// before a first request nor after it, when the others act as by default.
+TEST(StopRequest, ASignalIgnoredAtStartStaysIgnored) {
+  EXPECT_EXIT(
+      {
+        stop_signals_as_by_default();
+        std::signal(SIGHUP, SIG_IGN);
+        watch_for_stop_requests();
+        std::raise(SIGHUP);
+        if (stop_request().load() != 0) std::_Exit(3);
+        std::raise(SIGTERM);
+        if (stop_request().load() != 128 + SIGTERM) std::_Exit(4);
+        std::raise(SIGHUP);
+        std::_Exit(5);
+      },
+      ::testing::ExitedWithCode(5), "");
 }
 #endif
 

@@ -4,6 +4,7 @@
 #include <functional>
 #include <string>
 #include <string_view>
+#include <vector>
 
 namespace zorvek::testing {
 
@@ -11,6 +12,8 @@ namespace zorvek::testing {
 struct ZorvekRun {
   std::intptr_t process = -1;  // its process id, or a Windows HANDLE
   std::intptr_t input = -1;    // the writing end of its standard input, when piped
+  std::intptr_t output = -1;   // the reading ends of its standard output and error,
+  std::intptr_t errors = -1;   // when piped (kPipedStream)
   bool ended = false;
   int exit_status = -1;  // once ended
   int end_signal = 0;    // the signal that ended it, if one did (POSIX systems)
@@ -45,6 +48,30 @@ ZorvekRun start_zorvek(const std::string& directory, const std::string& input_fi
                        const std::string& output_file, const std::string& errors_file,
                        const std::string& fault_plan = "");
 
+#if !defined(_WIN32)
+// Given as the file for standard output or error: the stream is a pipe that
+// holds one page (4096 bytes; a long dialogue fills it), for the test to
+// read with read_piped_output.
+inline constexpr const char* kPipedStream = "(pipe)";
+
+// What a run gets from its parent beyond its files, as a service manager,
+// cron, nohup or a shell sets it up.
+struct Inherited {
+  std::vector<std::string> environment = {};  // "NAME=value" each, in place of the tests' own
+  std::vector<int> ignored_signals = {};      // set to be ignored, as nohup does
+  std::vector<int> blocked_signals = {};      // blocked in its signal mask
+  std::vector<int> nonblocking_streams = {};  // of 0, 1, 2: its end of that pipe O_NONBLOCK
+};
+
+// start_zorvek, the run started as inherited says. Whatever the tests
+// inherited themselves, the run starts with SIGINT, SIGQUIT, SIGTERM and
+// SIGHUP at their default action and no signal blocked, except as inherited
+// says.
+ZorvekRun start_zorvek(const std::string& directory, const std::string& input_file,
+                       const std::string& output_file, const std::string& errors_file,
+                       const Inherited& inherited, const std::string& fault_plan = "");
+#endif
+
 // Writes text to the run's piped standard input and closes it.
 void send_input(ZorvekRun& run, std::string_view text);
 
@@ -69,6 +96,20 @@ inline constexpr const char* kHangUp = "\x1c(hang up)";
 
 // Sends the signal to the run, as the terminal or the system would.
 void stop_zorvek(ZorvekRun& run, int signal_number);
+
+// What a run wrote to its piped standard output and error.
+struct PipedOutput {
+  std::string output;
+  std::string errors;
+};
+
+// Reads the run's piped standard output and error until both end (the run
+// has ended, or closed them); ends the run after timeout_seconds.
+PipedOutput read_piped_output(ZorvekRun& run, int timeout_seconds);
+
+// Holds the run still (SIGSTOP) and returns once it is held; false when it
+// ended first. stop_zorvek(run, SIGCONT) lets it go on.
+bool hold_zorvek(ZorvekRun& run);
 
 // What a terminal showed of a run, and how the run ended.
 struct TerminalRun {

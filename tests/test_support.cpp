@@ -328,6 +328,15 @@ std::string run_closing(std::uint32_t initial_count, std::uint32_t prime_count) 
       std::to_string(prime_count) + "\nDauer: # Sekunden.\n\n" + row);
 }
 
+std::string stopped_closing(std::uint32_t initial_count, std::uint32_t prime_count) {
+  std::string closing = run_closing(initial_count, prime_count);
+  closing.insert(closing.find(native("Rechne\n")) + native("Rechne\n").size(),
+                 native(std::string("Abgebrochen: die Liste enthaelt jetzt ")
+                            .append(std::to_string(prime_count))
+                            .append(" Primzahlen, jede davon steht in primzahlen.dat.\n")));
+  return closing;
+}
+
 std::string shown_screen(std::string_view bytes, std::size_t width) {
   std::vector<std::string> lines(1);
   std::size_t row = 0;

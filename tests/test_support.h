@@ -181,6 +181,9 @@ std::string run_opening(const std::string& import_marks, std::uint32_t shown_cou
 // The console bytes after the answer: run texts and summary (durations as "#").
 std::string run_closing(std::uint32_t initial_count, std::uint32_t prime_count);
 
+// The same for a run stopped from outside: the notice between "Rechne" and the summary.
+std::string stopped_closing(std::uint32_t initial_count, std::uint32_t prime_count);
+
 // What a terminal ends up showing for bytes written to it: a carriage return
 // goes back to the line's start, a line feed down one line, and every other
 // byte takes a column. On a terminal of width columns (0: unlimited), a byte
