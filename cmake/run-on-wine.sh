@@ -14,7 +14,7 @@
 #
 # Programs, the session's first included, start with Wine's 64-bit loader.
 # Debian's "wine" takes the 32-bit one whenever wine32 is installed, and that
-# one starts a 64-bit program through a 32-bit helper that stays on the
+# one starts a 64-bit program through its start.exe, which stays on the
 # program's console: the program would not have the console to itself. A
 # loader the caller set in WINELOADER is kept; else wine64 on the PATH, else
 # Debian's, else "wine", where one loader starts both (newer Wine). The server
