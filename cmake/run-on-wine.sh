@@ -11,6 +11,28 @@
 # others wait. It stays ten minutes after the last program, so that each
 # start is fast. The server holds a lock on "<prefix>.session" as long as it
 # runs: the sign that the session is up.
+#
+# Programs, the session's first included, start with Wine's 64-bit loader.
+# Debian's "wine" takes the 32-bit one whenever wine32 is installed, and that
+# one starts a 64-bit program through its start.exe, which stays on the
+# program's console: the program would not have the console to itself. A
+# loader the caller set in WINELOADER is kept; else wine64 on the PATH, else
+# Debian's, else "wine", where one loader starts both (newer Wine). The server
+# is the one beside the loader, where there is one.
+if [ -z "${WINELOADER:-}" ]; then
+  for loader in "$(command -v wine64)" /usr/lib/wine/wine64; do
+    if [ -x "$loader" ]; then
+      # As Debian's wine does when it takes wine64.
+      export WINELOADER="$loader"
+      break
+    fi
+  done
+fi
+loader="${WINELOADER:-wine}"
+server=wineserver
+case $loader in
+  */*) if [ -x "${loader%/*}/wineserver" ]; then server="${loader%/*}/wineserver"; fi ;;
+esac
 export WINEPREFIX="${ZORVEK_WINEPREFIX:-${TMPDIR:-/tmp}/zorvek-wine}"
 export WINEDEBUG=-all
 session="$WINEPREFIX.session"
@@ -22,14 +44,14 @@ if flock -n "$session" true; then
     if flock -n "$session" true; then
       # The server daemon inherits the session's lock, and nothing of the
       # caller's, nor the lock of those waiting here.
-      flock -n "$session" wineserver -p600 </dev/null >/dev/null 2>&1 9>&-
+      flock -n "$session" "$server" -p600 </dev/null >/dev/null 2>&1 9>&-
       # The session's services start with the first program, here; a new
       # prefix is made first.
-      if ! timeout 300 wineboot --init </dev/null >/dev/null 2>&1 9>&-; then
+      if ! timeout 300 "$loader" wineboot --init </dev/null >/dev/null 2>&1 9>&-; then
         echo "run-on-wine.sh: Wine did not start in $WINEPREFIX within 300 s" >&2
         exit 1
       fi
     fi
   ) 9>"$WINEPREFIX.lock" || exit 1
 fi
-exec wine "$@"
+exec "$loader" "$@"
