@@ -2,8 +2,8 @@
 
 #include <algorithm>
 #include <chrono>
-#include <iostream>
 #include <exception>
+#include <iostream>
 #include <new>
 #include <string>
 #include <vector>
