@@ -32,6 +32,11 @@ std::vector<std::string> repair_notices(const Repairs& repairs, const PrimeList&
     notices.push_back(std::to_string(repairs.adopted) +
                       " Primzahlen eines abgebrochenen Laufs aus " + kPrimesFile + " uebernommen" +
                       cut_text);
+  } else if (repairs.cut_stale) {
+    // More than a line cut short, after the whole counted list: what a power cut leaves.
+    notices.push_back(std::to_string(repairs.cut_bytes) + " Bytes am Ende von " + kPrimesFile +
+                      " abgeschnitten, die nicht die naechsten Primzahlen waren (Reste eines "
+                      "abgebrochenen Laufs oder eines Stromausfalls)");
   } else if (repairs.cut_bytes > 0) {
     // Only the start of a line, or stray bytes, and no prime to adopt.
     notices.push_back(std::to_string(repairs.cut_bytes) + " Bytes am Ende von " + kPrimesFile +

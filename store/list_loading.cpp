@@ -166,16 +166,22 @@ Status read_counted_list(Matcher& m, std::uint32_t listed, const ImportListener&
 }
 
 // From the entry that was no next prime on: what a write cut short leaves
-// is cut off (keep_size set to where it begins); anything else fails.
-Status judge_rest(Matcher& m, std::uint64_t& keep_size) {
+// is cut off (keep_size set to where it begins). So is anything else once
+// the whole counted list is there (past_count): no byte after it was ever
+// made to last (the count is saved only once the primes it names are on
+// the disk), so it is what an ended run or a power cut left, be it zero
+// bytes with later pages after them, or stale bytes of other files (stale
+// set). Anything else fails.
+Status judge_rest(Matcher& m, bool past_count, std::uint64_t& keep_size, bool& stale) {
   bool cut_short = false;
   const Mismatch& rest = m.mismatch;
   if (Status status = rest_is_cut_short(m.scanner, rest.offset, rest.expected, cut_short);
       !status.ok()) {
     return status.told(failure_text(status));
   }
-  if (cut_short) {
+  if (cut_short || past_count) {
     keep_size = rest.offset;
+    stale = !cut_short;
     return {};
   }
   const std::string wanted =
@@ -190,6 +196,7 @@ struct Found {
   std::uint32_t prime_count = 0;  // with the next primes after them adopted
   std::uint32_t beyond = 0;       // next primes after the capacity, left uncounted
   std::uint64_t keep_size = 0;    // bytes of the primes file to keep
+  bool stale = false;             // what is cut after them is more than a line cut short
 };
 
 // Reads the counted list, the next primes after it up to the limit, and
@@ -232,7 +239,10 @@ Status read_entries(ListFiles& files, const ImportListener& listener, PrimeList&
   }
   found.beyond = m.matched - found.prime_count;
   found.keep_size = files.data_end;
-  if (stop == Stop::kMismatch) return judge_rest(m, found.keep_size);
+  if (stop == Stop::kMismatch) {
+    return judge_rest(m, !count.missing && found.counted == listed, found.keep_size,
+                      found.stale);
+  }
   return {};
 }
 
@@ -241,7 +251,8 @@ Repairs decide_repairs(const ListFiles& files, const Found& found) {
   const CountFile& count = files.count;
   const std::uint32_t listed = count.missing ? 0 : count.prime_count;
   Repairs repairs;
-  repairs.cut_bytes = files.data_end - found.keep_size;  // a line cut short, zeros
+  repairs.cut_bytes = files.data_end - found.keep_size;  // a line cut short, zeros, stale bytes
+  repairs.cut_stale = found.stale;
   repairs.primes_ctrl_z = files.primes_size > files.data_end;
   repairs.beyond = found.beyond;
   repairs.count_rebuilt = count.missing;
@@ -266,6 +277,7 @@ Status make_repairs(ListFiles& files, const Repairs& planned, const PrimeList& l
       return status;
     }
     done.cut_bytes = planned.cut_bytes;
+    done.cut_stale = planned.cut_stale;
     done.primes_ctrl_z = planned.primes_ctrl_z;
   }
   if (planned.count_written) {

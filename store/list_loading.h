@@ -37,6 +37,7 @@ using ImportListener = std::function<void(ImportEvent event)>;
 // can leave; all zero or false when none was needed.
 struct Repairs {
   std::uint64_t cut_bytes = 0;    // cut from the primes file's end: a torn line, zero bytes
+  bool cut_stale = false;         // and more than that: what follows a gap past the counted list
   bool primes_ctrl_z = false;     // Ctrl-Z (0x1A) removed from the primes file's end
   std::uint32_t adopted = 0;      // the next primes after the counted ones, taken in
   std::uint32_t beyond = 0;       // next primes past the capacity: kept in the file, not counted
@@ -62,13 +63,17 @@ struct Repairs {
 // primes are adopted up to the capacity (those beyond it are counted and
 // kept); a count above the entries there goes on with those; a missing count
 // file is rebuilt from the file; the start of a line cut short and zero
-// bytes after the last whole line, and Ctrl-Z at the end, are cut off; a
-// count file saved as UTF-16 or ending in Ctrl-Z is written anew.
+// bytes after the last whole line, and Ctrl-Z at the end, are cut off, and
+// with a count file, anything at all after the counted list and the next
+// primes that follow it (no byte there was ever made to last: a power cut
+// may leave zero bytes before later pages, or stale bytes of other files);
+// a count file saved as UTF-16 or ending in Ctrl-Z is written anew.
 //
 // Fails, naming the line and the problem, with no file changed, when the
-// list is not the first primes in order, when what follows it is anything
-// else, or when it holds no prime at all; and when a repair fails (repairs
-// then holds those made). Throws std::bad_alloc when memory runs out.
+// counted list is not the first primes in order, when what follows a list
+// without a count file is anything else, or when it holds no prime at all;
+// and when a repair fails (repairs then holds those made). Throws
+// std::bad_alloc when memory runs out.
 Status load_list(ListFiles& files, const ImportListener& listener, PrimeList& list,
                  Repairs& repairs, bool in_parallel = true);
 

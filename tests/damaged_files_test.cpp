@@ -15,6 +15,24 @@ namespace {
 
 const DataFiles kRepairedTwelve = {primes_text(12), native("12\n4000000")};
 
+// The notice for bytes cut past the counted list that were more than a line
+// cut short.
+std::string kStaleCut(const std::string& bytes) {
+  return "Hinweis: " + bytes +
+         " Bytes am Ende von primzahlen.dat abgeschnitten, die nicht die naechsten Primzahlen "
+         "waren (Reste eines abgebrochenen Laufs oder eines Stromausfalls).\n";
+}
+
+// The first 1000 primes, zero bytes to the end of their 4 KiB page, a page
+// of zeros, then the next two pages of a longer list as they lie in its file.
+std::string page_gap_list() {
+  constexpr std::size_t kPage = 4096;
+  const std::string counted = primes_text(1000);
+  const std::string longer = primes_text(3000);
+  const std::size_t gap_end = (counted.size() / kPage + 2) * kPage;
+  return counted + std::string(gap_end - counted.size(), '\0') + longer.substr(gap_end, 2 * kPage);
+}
+
 // A state the run repairs or reads as it is, then extends. What the program
 // writes is in this system's line ends (native); what the test wrote stays.
 struct RepairableState {
@@ -153,6 +171,51 @@ std::vector<RepairableState> repairable_states() {
        .after = {.primes = "2\r\n3\r\n5\r\n7\r\n11\r\n13\r\n17\r\n19\r\n23\r\n29\r\n31\r\n" +
                            native("37\n"),
                  .count = native("12\n4000000")}},
+      // Past the counted list no byte was ever made to last: whatever does
+      // not continue the list there is what an ended run or a power cut
+      // left, and is cut (the next primes before it are adopted).
+      {.name = "surplus with a wrong prime",
+       .files = {.primes = "2\n3\n5\n7\n11\n13\n19\n23\n", .count = "4\n4000000"},
+       .answer = "8\n",
+       .told = "Hinweis: 2 Primzahlen eines abgebrochenen Laufs aus primzahlen.dat uebernommen; 6 "
+               "Bytes am Ende von primzahlen.dat abgeschnitten.\n",
+       .after = {.primes = primes_text(8), .count = native("8\n4000000")}},
+      {.name = "other lines beyond the capacity",
+       .files = {.primes = primes_text(6) + "xyz\n", .count = "6\n6"},
+       .answer = "6\n",
+       .told = kStaleCut("4"),
+       .after = {.primes = primes_text(6), .count = "6\n6"}},
+      {.name = "lines after the list that are no next primes",
+       .files = {.primes = primes_text(4) + "9\n11\n", .count = "4\n4000000"},
+       .answer = "6\n",
+       .told = kStaleCut("5"),
+       .after = {.primes = primes_text(6), .count = native("6\n4000000")}},
+      // Stale bytes of another file, as a power cut may leave in blocks the
+      // file's new size took in before their data.
+      {.name = "stale bytes past the count",
+       .files = {.primes = ten + "#!/bin/sh\nexit 0\n" + std::string(30, '\xFF'),
+                 .count = "10\n4000000"},
+       .answer = "12\n",
+       .told = kStaleCut("47"),
+       .after = kRepairedTwelve},
+      {.name = "zero bytes with more after them",
+       .files = {.primes = ten + std::string(10, '\0') + "31\n", .count = "10\n4000000"},
+       .answer = "12\n",
+       .told = kStaleCut("13"),
+       .after = kRepairedTwelve},
+      {.name = "a line of 5 MB of digits after the list",
+       .files = {.primes = ten + std::string(5 << 20, '7') + "\n", .count = "10\n4000000"},
+       .answer = "12\n",
+       .told = kStaleCut("5242881"),
+       .after = kRepairedTwelve},
+      // A power cut on ext4 without delayed allocation: the counted lines,
+      // zero bytes to the end of their 4 KiB page, then later pages of
+      // primes, the file's new size on the disk but a page between not.
+      {.name = "a gap of zero bytes past the count, later pages after it",
+       .files = {.primes = page_gap_list(), .count = "1000\n4000000"},
+       .answer = "1001\n",
+       .told = kStaleCut(std::to_string(page_gap_list().size() - primes_text(1000).size())),
+       .after = {.primes = primes_text(1001), .count = native("1001\n4000000")}},
       // A torn last line holding the next prime: cut, and written again whole.
       {.name = "a torn last line that is the next prime",
        .files = {.primes = ten + "31", .count = "10\n4000000"},
@@ -226,16 +289,6 @@ std::vector<UnsoundState> unsound_states() {
        .files = {.primes = ten, .count = "0\n0"},
        .answer = "12\n",
        .error = "config.dat"},
-      {.name = "surplus with a wrong prime",
-       .files = {.primes = "2\n3\n5\n7\n11\n13\n19\n23\n", .count = "4\n4000000"},
-       .answer = "8\n",
-       .error =
-           "primzahlen.dat, Zeile 7: erwartet wurde die naechste Primzahl 17, gefunden \"19\""},
-      {.name = "other lines beyond the capacity",
-       .files = {.primes = primes_text(6) + "xyz\n", .count = "6\n6"},
-       .answer = "6\n",
-       .error =
-           "primzahlen.dat, Zeile 7: erwartet wurde die naechste Primzahl 17, gefunden \"xyz\""},
       {.name = "not a number",
        .files = {.primes = "2\n3\nfive\n7\n", .count = "4\n4000000"},
        .answer = "6\n",
@@ -293,20 +346,14 @@ std::vector<UnsoundState> unsound_states() {
        .files = {.primes = "2\n3\n4\n7\n11\n", .count = "5\n4000000"},
        .answer = "6\n",
        .error = "Fehler in primzahlen.dat, Zeile 3: 4 ist keine Primzahl, erwartet wurde 5"},
-      // After the counted list only what an ended run leaves is repaired.
-      {.name = "lines after the list that are no next primes",
-       .files = {.primes = primes_text(4) + "9\n11\n", .count = "4\n4000000"},
-       .answer = "6\n",
-       .error = "primzahlen.dat, Zeile 5: erwartet wurde die naechste Primzahl 11, gefunden \"9\""},
-      {.name = "a line of 5 MB of digits after the list",
-       .files = {.primes = ten + std::string(5 << 20, '7') + "\n", .count = "10\n4000000"},
+      // Within the counted list nothing is repaired: the count was saved
+      // only once those lines were on the disk.
+      {.name = "zero bytes inside the counted lines",
+       .files = {.primes = primes_text(4) + std::string(10, '\0') +
+                           primes_text(10).substr(primes_text(4).size()),
+                 .count = "10\n4000000"},
        .answer = "12\n",
-       .error = "primzahlen.dat, Zeile 11: erwartet wurde die naechste Primzahl 31, gefunden "
-                "\"777777777777777777777777...\""},
-      {.name = "zero bytes with more after them",
-       .files = {.primes = ten + std::string(10, '\0') + "31\n", .count = "10\n4000000"},
-       .answer = "12\n",
-       .error = "primzahlen.dat, Zeile 11: erwartet wurde die naechste Primzahl 31"},
+       .error = "Fehler in primzahlen.dat, Zeile 5: \"??????????11\" ist keine Zahl"},
       {.name = "a torn first line that is no start of 2",
        .files = {.primes = "1", .count = "1\n4000000"},
        .answer = "5\n",

@@ -140,19 +140,18 @@ TEST(EndToEnd, ListsOfManySizesWithAndWithoutAForeignTail) {
       ProcessResult run = run_zorvek(dir.path(), "0\n");
       std::string opening = run_opening(std::string(size.marks, '.'), count);
       if (with_tail) {
-        EXPECT_EQ(run.exit_status, 1) << name;
-        EXPECT_EQ(run.output, opening.substr(0, opening.find(native("\nWie weit")))) << name;
-        EXPECT_EQ(run.errors,
-                  native("Fehler in primzahlen.dat, Zeile " + std::to_string(count + 1) +
-                         ": erwartet wurde die naechste Primzahl " + std::to_string(primes[count]) +
-                         ", gefunden \"" + std::to_string(primes[count - 1] + 1) + "\"\n"))
-            << name;
-      } else {
-        EXPECT_EQ(run.exit_status, 0) << name;
-        EXPECT_EQ(without_durations(run.output), opening + run_closing(count, count)) << name;
+        // Past the counted list, what does not continue it is cut, and told.
+        opening.insert(opening.find(native("\nWie weit")),
+                       native("Hinweis: " + std::to_string(tail.size()) +
+                              " Bytes am Ende von primzahlen.dat abgeschnitten, die nicht die "
+                              "naechsten Primzahlen waren (Reste eines abgebrochenen Laufs oder "
+                              "eines Stromausfalls).\n"));
       }
-      EXPECT_TRUE(same_lines(read_file("primzahlen.dat"), list + (with_tail ? tail : ""))) << name;
-      // Rewritten only where the program's line end differs from the test's.
+      EXPECT_EQ(run.exit_status, 0) << name << run.errors;
+      EXPECT_EQ(without_durations(run.output), opening + run_closing(count, count)) << name;
+      EXPECT_TRUE(same_lines(read_file("primzahlen.dat"), list)) << name;
+      // Rewritten only where the program's line end differs from the test's,
+      // not for a cut tail alone.
       const std::string count_file = std::to_string(count) + "\n4000000";
       EXPECT_EQ(read_file("config.dat"), with_tail ? count_file : native(count_file)) << name;
     }

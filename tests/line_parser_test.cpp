@@ -257,19 +257,20 @@ TEST_P(LineParserTest, ImportsListsOfEverySizeWithOrWithoutATail) {
         const std::string where = std::to_string(n) + (with_tail ? " with tail" : "") + ", " +
                                   std::to_string(line_end.size());
         EXPECT_EQ(loaded.marks, marks_for(n)) << where;
-        if (with_tail) {
-          // The tail's first line that is not the next prime (after 2 comes 3).
-          std::size_t fine = 0;
-          while (tail[fine] == primes[n + fine]) ++fine;
-          EXPECT_NE(loaded.status.message().find("Zeile " + std::to_string(n + 1 + fine) +
-                                                 ": erwartet wurde die naechste"),
-                    std::string::npos)
-              << where << ": " << loaded.status.message();
-          continue;
-        }
         ASSERT_TRUE(loaded.status.ok()) << where << ": " << loaded.status.message();
         EXPECT_EQ(loaded.list.prime_count, n) << where;
         EXPECT_EQ(loaded.list.last_prime, list.back()) << where;
+        if (with_tail) {
+          // The tail's first lines that are the next primes (after 2 comes 3)
+          // lie beyond the capacity; from the first that is not, all is cut.
+          std::size_t fine = 0;
+          while (tail[fine] == primes[n + fine]) ++fine;
+          const std::vector<std::uint32_t> cut(tail.begin() + static_cast<std::ptrdiff_t>(fine),
+                                               tail.end());
+          EXPECT_EQ(loaded.repairs.beyond, fine) << where;
+          EXPECT_EQ(loaded.repairs.cut_bytes, lines_of(cut, line_end).size()) << where;
+          EXPECT_TRUE(loaded.repairs.cut_stale) << where;
+        }
       }
     }
   }
