@@ -99,6 +99,12 @@ Status cut(const File& file, std::uint64_t size);
 // Flushes what was written to the file to the disk; retried when interrupted.
 Status flush_to_disk(const File& file);
 
+// Makes lasting what was done to the names in directory (a file made,
+// renamed or removed there), so that a power cut keeps it; retried when
+// interrupted. A file system that cannot sync a directory (it keeps names
+// safe by other means, as Windows does) is no failure.
+Status flush_directory(const File& directory);
+
 // Takes an exclusive lock on the file, without waiting, for as long as the
 // file stays open (and no longer than the process lives, however it ends).
 // Fails with kLocked when another run holds it, and with kInUse when
@@ -139,7 +145,8 @@ Status names_file(const File& directory, const std::string& name, const File& fi
 // either the old or the new bytes, never a part: content goes to a scratch
 // file with a name unique to this process in the same directory, is flushed
 // to disk, takes the place of name in one step, and the directory is
-// flushed. The new file keeps what the old one had: on POSIX systems its
+// flushed (flush_directory; its failure is the replacement's, though the
+// new file may already have the name). The new file keeps what the old one had: on POSIX systems its
 // owner (where the system lets this process give it away; its group, where
 // it may), its group and its mode; on Windows its attributes. A new file
 // gets the mode any file gets under the umask. name must be where the file
@@ -151,7 +158,8 @@ Status replace_file(const File& directory, const std::string& name, std::string_
 // Whether replace_file(directory, name) with up to content_size bytes would
 // succeed, found without changing the file: a scratch file with a name
 // unique to this process is made beside it, written at that size, flushed
-// to disk and removed again (so a full disk or quota shows now); and name
+// to disk and removed again, for good (so a full disk or quota shows now,
+// and no power cut brings the scratch file back); and name
 // is checked by the rules that govern replacing it: on POSIX systems a
 // sticky directory, an immutable or append-only file or directory (found
 // before the scratch file is made: it could not be removed again), a file

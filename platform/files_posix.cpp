@@ -315,6 +315,16 @@ Status cut(const File& file, std::uint64_t size) {
 
 Status flush_to_disk(const File& file) { return flush_fd(fd_of(file), file.path()); }
 
+Status flush_directory(const File& directory) {
+  while (posix::flush(fd_of(directory)) != 0) {
+    if (errno == EINTR) continue;
+    // Some file systems (FUSE, say) sync no directory; nothing more can be done there.
+    if (errno == EINVAL || errno == ENOTSUP || errno == EOPNOTSUPP || errno == ENOSYS) return {};
+    return posix::error(Operation::kFlush, directory_name(directory), errno);
+  }
+  return {};
+}
+
 Status lock_for_run(const File& file) {
   // The mark first, then the lock: whoever holds the lock of a run holds its
   // mark already, so a lock without a mark is another program's.
@@ -429,9 +439,8 @@ Status replace_file(const File& directory, const std::string& name, std::string_
     posix::remove_at(at, scratch.c_str());
     return status;
   }
-  // The rename itself made lasting; a failure here loses nothing already written.
-  static_cast<void>(flush_fd(at, directory.path()));
-  return {};
+  // The rename made lasting: until then a power cut may bring the old file back.
+  return flush_directory(directory);
 }
 
 Status check_replaceable(const File& directory, const std::string& name, std::size_t content_size) {
@@ -475,6 +484,7 @@ Status check_replaceable(const File& directory, const std::string& name, std::si
   if (posix::close_file(fd) != 0 && status.ok()) {
     status = posix::error(Operation::kWrite, path, errno);
   }
+  if (status.ok()) status = flush_directory(directory);
   return status;
 }
 

@@ -220,6 +220,10 @@ Status flush_to_disk(const File& file) {
   return {};
 }
 
+// NTFS keeps its names in its journal, and a replacement moves the file
+// through to the disk (MOVEFILE_WRITE_THROUGH): no directory is synced here.
+Status flush_directory(const File&) { return {}; }
+
 Status lock_for_run(const File& file) {
   // One byte far past any data, so that the lock hinders no reading or writing.
   OVERLAPPED at{};

@@ -210,6 +210,13 @@ Status create_first_files(ListFiles& files, bool primes_missing) {
   if (Status status = append(files.primes, first_primes, 0); !status.ok()) {
     return status.told(failure_text(status));
   }
+  // The new file's name made lasting beside its first primes, before any
+  // count names them: the count file may live in another directory.
+  if (primes_missing) {
+    Status status = flush_to_disk(files.primes);
+    if (status.ok()) status = flush_directory(files.directory);
+    if (!status.ok()) return status.told(failure_text(status));
+  }
   files.primes_size = files.data_end = first_primes.size();
   files.pending_line_end = {};
   files.created = true;

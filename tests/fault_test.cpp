@@ -146,7 +146,7 @@ TEST_P(EachCall, FailingInEachWayEndsCompleteOrSoundWithAGermanMessage) {
         ScratchDirectory dir;
         ProcessResult run = run_planted(setup, dir, plan);
         if (fault.reason == nullptr || run.exit_status == 0) {
-          // Retried, or a call whose failure costs nothing (flushing the directory).
+          // Retried, or a call this run does not make (or whose failure costs nothing).
           EXPECT_EQ(run.exit_status, 0) << where << ": " << run.errors;
           EXPECT_EQ(without_durations(run.output), shown) << where;
           EXPECT_EQ(without_cr(read_file("primzahlen.dat")), without_cr(primes_text(setup.answer)))
@@ -179,7 +179,7 @@ TEST_P(EachCall, FailingInEachWayEndsCompleteOrSoundWithAGermanMessage) {
 
 INSTANTIATE_TEST_SUITE_P(
     Faults, EachCall,
-    ::testing::Values(Kind{"open", 4}, Kind{"read", 6}, Kind{"append", 24}, Kind{"flush", 4},
+    ::testing::Values(Kind{"open", 4}, Kind{"read", 6}, Kind{"append", 24}, Kind{"flush", 8},
                       Kind{"replace", 2}, Kind{"truncate", 1}, Kind{"lock", 2}, Kind{"console", 8}),
     [](const ::testing::TestParamInfo<Kind>& info) { return std::string(info.param.call); });
 
@@ -266,12 +266,39 @@ TEST(Faults, ACrashOrPowerCutAfterAnyChangeLeavesFilesTheNextRunFinishes) {
 TEST(Faults, AFileSystemFailingMidRunIsToldOnce) {
   const StartingFiles setup = starting_files().back();
   ScratchDirectory dir;
-  // The check before the work makes the first write and flush; the list's writes follow.
-  ProcessResult run = run_planted(setup, dir, "append:8+:EIO,flush:2+:EIO");
+  // The check before the work makes the first write and two flushes (its
+  // scratch file, then the directory it was removed from); the list's writes follow.
+  ProcessResult run = run_planted(setup, dir, "append:8+:EIO,flush:3+:EIO");
   EXPECT_EQ(run.exit_status, 1);
   EXPECT_EQ(run.errors, native("Fehler beim Schreiben von primzahlen.dat: Ein-/Ausgabefehler\n"));
   expect_sound(setup, "failing from the 8th write");
   expect_the_next_run_to_finish(dir.path(), setup, "failing from the 8th write");
+}
+
+// A directory that cannot be flushed after a rename or a removal fails
+// what relied on it, though its files are sound: a power cut could undo it.
+TEST(Faults, AFailedSyncOfTheDirectoryIsNoSuccess) {
+#if defined(_WIN32)
+  GTEST_SKIP() << "Windows syncs no directory: NTFS keeps its names in its journal";
+#endif
+  const StartingFiles setup = starting_files().back();
+  struct Case {
+    const char* plan;  // a run without repairs flushes: the check's scratch file, its
+                       // directory, then the list, the new count file, its directory
+    const char* said;
+  };
+  for (const Case& c : {Case{"flush:2:EIO",
+                             "kann config.dat nicht geschrieben werden (Ein-/"
+                             "Ausgabefehler); es wird nichts berechnet"},
+                        Case{"flush:5:EIO", "Fehler beim Schreiben von "}}) {
+    ScratchDirectory dir;
+    ProcessResult run = run_planted(setup, dir, c.plan);
+    EXPECT_EQ(run.exit_status, 1) << c.plan;
+    EXPECT_NE(run.errors.find(c.said), std::string::npos) << c.plan << ": " << run.errors;
+    EXPECT_NE(run.errors.find("Ein-/Ausgabefehler"), std::string::npos) << c.plan;
+    expect_sound(setup, c.plan);
+    expect_the_next_run_to_finish(dir.path(), setup, c.plan);
+  }
 }
 
 // The hooks are in the program the tests start for faults only.
