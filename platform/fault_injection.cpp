@@ -25,6 +25,7 @@ struct Plan {
   int fault_count = 0;
   long crash_after = 0;    // changes; 0: never
   bool power_cut = false;  // lose what was not flushed before dying
+  bool report = false;     // tell each change on standard error
 };
 
 constexpr const char* kKindNames[] = {"open", "read",   "append",  "flush",  "replace", "truncate",
@@ -47,6 +48,7 @@ long number(const char*& text) {
 
 // Reads one item of the plan at text; false when it is no item.
 bool parse_item(const char*& text, Plan& plan) {
+  if (starts(text, "report")) return (plan.report = true);
   if (starts(text, "crash:") || (starts(text, "powercut:") && (plan.power_cut = true))) {
     plan.crash_after = number(text);
     return plan.crash_after > 0;
@@ -130,9 +132,29 @@ Injected injected_fault(Call kind) {
   return {};
 }
 
-void file_changed() {
+// Tells change number change, of kind what, on standard error, allocating nothing.
+void report_change(long change, const char* what) {
+  char note[64] = "zorvek-change ";
+  char digits[24];
+  int length = 0;
+  for (long rest = change; length == 0 || rest > 0; rest /= 10) {
+    digits[length++] = static_cast<char>('0' + rest % 10);
+  }
+  std::size_t at = std::strlen(note);
+  while (length > 0 && at < sizeof note - 16) note[at++] = digits[--length];
+  note[at++] = ' ';
+  std::strncpy(note + at, what, sizeof note - at - 1);
+  write_fault_note(note);
+}
+
+void file_changed(const char* what) {
   const Plan& planned = plan();
-  if (planned.crash_after == 0 || ++changes != planned.crash_after) return;
+  const long change = ++changes;
+  static std::atomic<long> writes{0};
+  if (planned.report && (std::strcmp(what, "write") != 0 || ++writes % 1000 == 0)) {
+    report_change(change, what);
+  }
+  if (planned.crash_after == 0 || change != planned.crash_after) return;
   if (planned.power_cut) {
     std::lock_guard lock(tracked_mutex);
     for (int i = 0; i < tracked_count; ++i) {

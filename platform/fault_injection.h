@@ -13,6 +13,10 @@
 //   <call>:<k>:<fault>    the k-th call of that kind fails (k+ : from the k-th on)
 //   crash:<k>             the process dies right after the k-th call that changes a file
 //   powercut:<k>          as crash, but first every byte not yet flushed to disk is lost
+//   report                each change to a file is told on standard error as it is made,
+//                         "zorvek-change <k> <what>" (what: create, write, flush, cut,
+//                         rename, remove); of the writes only every 1000th, as a run
+//                         makes one per prime: for a real power cut to be placed and named
 // <call> is open, read, append, flush, replace, truncate, lock, memory, console,
 // thread or statx (the system's extended file status: fails as on systems
 // before it);
@@ -47,9 +51,10 @@ struct Injected {
 #if defined(ZORVEK_FAULTS)
 // Counts a call of kind and says what it is to do.
 Injected injected_fault(Call kind);
-// Counts a call that changed a file (created, wrote, flushed, renamed, cut
-// or removed one); ends the process when the plan says so.
-void file_changed();
+// Counts a call that changed a file (what: "create", "write", "flush",
+// "rename", "cut" or "remove"); tells it when the plan says so, and ends the
+// process when the plan says so.
+void file_changed(const char* what);
 // What a power cut would lose: the files written since they were last
 // flushed to disk. handle is a file descriptor or a Windows HANDLE.
 void track_open(std::intptr_t handle, const char* path);
@@ -59,7 +64,7 @@ void track_close(std::intptr_t handle);
 void track_rename(const char* from, const char* to);
 #else
 inline Injected injected_fault(Call) { return {}; }
-inline void file_changed() {}
+inline void file_changed(const char*) {}
 inline void track_open(std::intptr_t, const char*) {}
 inline void track_write(std::intptr_t) {}
 inline void track_flush(std::intptr_t) {}

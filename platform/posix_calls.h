@@ -60,7 +60,7 @@ inline int open_at(int directory, const char* name, int flags, mode_t mode = 0) 
 #if defined(ZORVEK_FAULTS)
   if (fd >= 0 && (flags & (O_WRONLY | O_RDWR)) != 0) {
     track_open(fd, tracked_name(directory, name).c_str());
-    if ((flags & (O_CREAT | O_TRUNC)) != 0) file_changed();
+    if ((flags & (O_CREAT | O_TRUNC)) != 0) file_changed("create");
   }
 #endif
   return fd;
@@ -99,7 +99,7 @@ inline ssize_t write_at(int fd, const void* data, std::size_t size, off_t offset
 #endif
   if (written > 0) {
     track_write(fd);
-    file_changed();
+    file_changed("write");
   }
   return written;
 }
@@ -109,7 +109,7 @@ inline int flush(int fd) {
   const int result = ::fsync(fd);
   if (result == 0) {
     track_flush(fd);
-    file_changed();
+    file_changed("flush");
   }
   return result;
 }
@@ -117,7 +117,7 @@ inline int flush(int fd) {
 inline int truncate_file(int fd, off_t size) {
   if (fails(Call::kTruncate)) return -1;
   const int result = ::ftruncate(fd, size);
-  if (result == 0) file_changed();
+  if (result == 0) file_changed("cut");
   return result;
 }
 
@@ -128,7 +128,7 @@ inline int rename_at(int directory, const char* from, const char* to) {
 #if defined(ZORVEK_FAULTS)
   if (result == 0) {
     track_rename(tracked_name(directory, from).c_str(), tracked_name(directory, to).c_str());
-    file_changed();
+    file_changed("rename");
   }
 #endif
   return result;
@@ -136,7 +136,7 @@ inline int rename_at(int directory, const char* from, const char* to) {
 
 inline int remove_at(int directory, const char* name) {
   const int result = ::unlinkat(directory, name, 0);
-  if (result == 0) file_changed();
+  if (result == 0) file_changed("remove");
   return result;
 }
 

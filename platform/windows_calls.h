@@ -29,7 +29,7 @@ inline HANDLE create_file(const wchar_t* path, const char* utf8_path, DWORD acce
   HANDLE handle = ::CreateFileW(path, access, share, nullptr, disposition, flags, nullptr);
   if (handle != INVALID_HANDLE_VALUE && (access & (GENERIC_WRITE | FILE_APPEND_DATA)) != 0) {
     track_open(as_integer(handle), utf8_path);
-    if (disposition == CREATE_NEW || disposition == CREATE_ALWAYS) file_changed();
+    if (disposition == CREATE_NEW || disposition == CREATE_ALWAYS) file_changed("create");
   }
   return handle;
 }
@@ -54,7 +54,7 @@ inline BOOL write(HANDLE handle, const void* data, DWORD size, DWORD* written, O
   const BOOL done = ::WriteFile(handle, data, size, written, at);
   if (done && *written > 0) {
     track_write(as_integer(handle));
-    file_changed();
+    file_changed("write");
   }
   return done;
 }
@@ -64,7 +64,7 @@ inline BOOL flush(HANDLE handle) {
   const BOOL done = ::FlushFileBuffers(handle);
   if (done) {
     track_flush(as_integer(handle));
-    file_changed();
+    file_changed("flush");
   }
   return done;
 }
@@ -74,7 +74,7 @@ inline BOOL set_end(HANDLE handle, std::uint64_t size) {
   LARGE_INTEGER end;
   end.QuadPart = static_cast<LONGLONG>(size);
   const BOOL done = ::SetFilePointerEx(handle, end, nullptr, FILE_BEGIN) && ::SetEndOfFile(handle);
-  if (done) file_changed();
+  if (done) file_changed("cut");
   return done;
 }
 
@@ -84,14 +84,14 @@ inline BOOL move_file(const wchar_t* from, const wchar_t* to, const char* utf8_f
   const BOOL done = ::MoveFileExW(from, to, MOVEFILE_REPLACE_EXISTING | MOVEFILE_WRITE_THROUGH);
   if (done) {
     track_rename(utf8_from, utf8_to);
-    file_changed();
+    file_changed("rename");
   }
   return done;
 }
 
 inline BOOL delete_file(const wchar_t* path) {
   const BOOL done = ::DeleteFileW(path);
-  if (done) file_changed();
+  if (done) file_changed("remove");
   return done;
 }
 
