@@ -150,10 +150,8 @@ TEST(EndToEnd, ListsOfManySizesWithAndWithoutAForeignTail) {
       EXPECT_EQ(run.exit_status, 0) << name << run.errors;
       EXPECT_EQ(without_durations(run.output), opening + run_closing(count, count)) << name;
       EXPECT_TRUE(same_lines(read_file("primzahlen.dat"), list)) << name;
-      // Rewritten only where the program's line end differs from the test's,
-      // not for a cut tail alone.
-      const std::string count_file = std::to_string(count) + "\n4000000";
-      EXPECT_EQ(read_file("config.dat"), with_tail ? count_file : native(count_file)) << name;
+      // Rewritten only where the program's line end differs from the test's.
+      EXPECT_EQ(read_file("config.dat"), native(std::to_string(count) + "\n4000000")) << name;
     }
   }
 }

@@ -266,9 +266,14 @@ TEST(Faults, ACrashOrPowerCutAfterAnyChangeLeavesFilesTheNextRunFinishes) {
 TEST(Faults, AFileSystemFailingMidRunIsToldOnce) {
   const StartingFiles setup = starting_files().back();
   ScratchDirectory dir;
-  // The check before the work makes the first write and two flushes (its
-  // scratch file, then the directory it was removed from); the list's writes follow.
+  // The check before the work makes the first write and its flushes (its
+  // scratch file, then on POSIX systems the directory it was removed from);
+  // the list's writes follow.
+#if defined(_WIN32)
+  ProcessResult run = run_planted(setup, dir, "append:8+:EIO,flush:2+:EIO");
+#else
   ProcessResult run = run_planted(setup, dir, "append:8+:EIO,flush:3+:EIO");
+#endif
   EXPECT_EQ(run.exit_status, 1);
   EXPECT_EQ(run.errors, native("Fehler beim Schreiben von primzahlen.dat: Ein-/Ausgabefehler\n"));
   expect_sound(setup, "failing from the 8th write");
