@@ -146,13 +146,11 @@ Status names_file(const File& directory, const std::string& name, const File& fi
 // file with a name unique to this process in the same directory, is flushed
 // to disk, takes the place of name in one step, and the directory is
 // flushed (flush_directory; its failure is the replacement's, though the
-// new file may already have the name). The new file keeps what the old one had: on POSIX systems its
-// owner (where the system lets this process give it away; its group, where
-// it may), its group and its mode; on Windows its attributes. A new file
-// gets the mode any file gets under the umask. name must be where the file
-// really lives (follow_links), not a link to it: the link itself would be
-// replaced. On failure the old file is left as it was and the scratch file
-// removed.
+// new file may already have the name). The new file keeps what the old one had: on POSIX systems
+// its owner (where the system lets this process give it away; its group, where it may), its group
+// and its mode; on Windows its attributes. A new file gets the mode any file gets under the umask.
+// name must be where the file really lives (follow_links), not a link to it: the link itself would
+// be replaced. On failure the old file is left as it was and the scratch file removed.
 Status replace_file(const File& directory, const std::string& name, std::string_view content);
 
 // Whether replace_file(directory, name) with up to content_size bytes would

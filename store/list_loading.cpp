@@ -240,8 +240,7 @@ Status read_entries(ListFiles& files, const ImportListener& listener, PrimeList&
   found.beyond = m.matched - found.prime_count;
   found.keep_size = files.data_end;
   if (stop == Stop::kMismatch) {
-    return judge_rest(m, !count.missing && found.counted == listed, found.keep_size,
-                      found.stale);
+    return judge_rest(m, !count.missing && found.counted == listed, found.keep_size, found.stale);
   }
   return {};
 }
