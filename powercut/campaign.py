@@ -24,7 +24,6 @@ import random
 import re
 import select
 import shutil
-import signal
 import statistics
 import subprocess
 import sys
@@ -240,9 +239,9 @@ def read_view(root):
     return view
 
 
-def inspect(image, fs, work):
+def examine(image, fs, work):
     """Replays the cut disk on a copy as the file system's own tools do, checks it, reads the folder."""
-    copy = os.path.join(work, "inspected.img")
+    copy = os.path.join(work, "examined.img")
     run_tool(["cp", "--sparse=always", image, copy]).check_returncode()
     try:
         try:
@@ -337,7 +336,7 @@ class Guest:
                 "-kernel", self.kernel, "-initrd", self.initrd, "-append", append,
                 "-drive", f"file={disk},format=raw,if=virtio,cache=none,aio=threads"]
 
-    def boot(self, disk, fs, options, answers, target=None, busy=None, timeout=600.0):
+    def boot(self, disk, fs, options, answers, target=None, busy=None, timeout=240.0):
         boot = Boot(runs=[])
         started = time.monotonic()
         process = subprocess.Popen(self.command(disk, fs, options, answers, busy), stdin=subprocess.DEVNULL,
@@ -453,6 +452,7 @@ class Figures:
     boots: list = field(default_factory=list)  # seconds to the mounted disk
     trials: list = field(default_factory=list)  # seconds of a whole trial
     failed: list = field(default_factory=list)
+    completed: bool = False  # every cut and the last boot checked
 
 
 def bump(table, key, by=1):
@@ -628,7 +628,7 @@ class Chain:
         if previous:
             os.unlink(previous["image"])
         if target is None:
-            final, problems = inspect(self.disk, self.fs, self.work)
+            final, problems = examine(self.disk, self.fs, self.work)
             want = counts[-1]
             if final is not None and (final.list_bytes != bytes(PRIMES.prefix(want)) or final.config != count_text(want)
                                       or final.scratch != present or final.others):
@@ -637,6 +637,7 @@ class Chain:
                 self.keep_failure("last-boot", "the last boot, without a cut", problems, {"console.log": boot}, {"disk.img": self.disk})
                 return None
             self.figures.unremoved = {name: content for name, content in present.items() if not is_left_scratch(content)}
+            self.figures.completed = True
             self.figures.trials.append(time.monotonic() - started)
             self.log(f"last boot: {len(boot.runs)} runs, exit 0, files right ({want} primes); {boot.seconds:.1f} s")
             return None
@@ -646,7 +647,7 @@ class Chain:
         floor = counts[last_exit - 1] if last_exit else 0
         image = os.path.join(self.work, f"cut{number}.img")
         run_tool(["cp", "--sparse=always", self.disk, image]).check_returncode()
-        new_view, problems = inspect(self.disk, self.fs, self.work)
+        new_view, problems = examine(self.disk, self.fs, self.work)
         if new_view is not None:
             problems += self.check_view(new_view, boot, counts, floor, last_exit)
             self.figures.new_scratch += len(set(new_view.scratch) - set(view.scratch if view else {}))
@@ -665,7 +666,11 @@ class Chain:
         return {"image": image, "boot": boot, "text": text, "view": new_view}
 
     def run(self):
-        make_disk(self.disk, self.fs)
+        try:
+            make_disk(self.disk, self.fs)
+        except Exception as failure:
+            self.keep_failure("disk", "making the disk", [f"the harness failed: {failure!r}"], {}, {})
+            return
         previous = None
         for number in range(1, self.cuts + 2):
             moment = MOMENTS[(number - 1) % len(MOMENTS)] if number <= self.cuts else None
@@ -736,7 +741,7 @@ def self_test(work):
                 if content is not None:
                     with open(os.path.join(place, name), "wb") as file:
                         file.write(content)
-        view, problems = inspect(chain.disk, "ext4", chain.work)
+        view, problems = examine(chain.disk, "ext4", chain.work)
         assert not problems, problems
         return view
 
@@ -881,8 +886,11 @@ def main():
     for chain in chains:
         for folder in chain.figures.failed:
             print(f"FAILED, kept: {folder}")
+    unfinished = [chain.mount for chain in chains if not chain.figures.completed]
+    if unfinished and not total_violations:
+        print(f"not all cuts made on: {' '.join(unfinished)}")
     print(f"{total_cuts} cuts, {total_violations} violations")
-    return 1 if total_violations else 0
+    return 1 if total_violations or unfinished else 0
 
 
 if __name__ == "__main__":
