@@ -615,7 +615,9 @@ class Chain:
         if target is None and not boot.done:
             problems.append("the last boot did not end cleanly")
         if target is not None and not boot.cut:
-            problems.append(f"the boot ended before its cut at {target.describe()}")
+            seen = boot.runs[target.run - 1].marks() if len(boot.runs) >= target.run else None
+            problems.append(f"the boot ended before its cut at {target.describe()}; that run told the changes {seen}, "
+                            f"where a run after the first is to tell {CHECK_CHANGES + SAVE_CHANGES}")
         if problems:
             # The runs after a cut failed: the failure is that cut's.
             if previous:
