@@ -1,9 +1,11 @@
 #!/bin/sh
 # The guest's first process: mounts the data disk as the kernel command line
-# says, runs the program once per planned answer in the list's folder, tells
-# the host each run's start, markers, notices, exit status and the checksums
-# of both files on the serial console, then powers off without a sync (the
-# host may cut the power at any moment before).
+# says, runs the program once per planned answer in the list's folder and
+# tells the host on the serial console each run's start, the changes it
+# reports, its notices, its exit status and the checksums of both files.
+# Nothing here syncs between runs: only the program's own syncs make its
+# files last until the host cuts the power. A boot the host lets end
+# unmounts the disk and powers off.
 export PATH=/bin
 mount -t proc proc /proc
 mount -t sysfs sys /sys
