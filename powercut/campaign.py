@@ -876,6 +876,9 @@ def main():
     print("last thing seen before each cut:")
     for chain in chains:
         print(f"  {chain.mount:<16} " + ", ".join(f"{k} {v}" for k, v in sorted(chain.figures.last_changes.items())))
+    print("guests busy (dirty pages written back within centiseconds, a neighbour's syncs) or quiet:")
+    for chain in chains:
+        print(f"  {chain.mount:<16} " + ", ".join(f"{k} {v}" for k, v in sorted(chain.figures.busy.items())))
     boots = [s for chain in chains for s in chain.figures.boots]
     trials = [s for chain in chains for s in chain.figures.trials]
     if boots and trials:
