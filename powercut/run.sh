@@ -4,8 +4,8 @@
 # powercut/campaign.py, which cuts the guest's power on each file system at
 # chosen moments and checks the disk on the host and in the next boot.
 # As root, from anywhere. Usage: powercut/run.sh [CUTS-PER-MOUNT] [campaign.py options]
-# Exit status: 0 no violation, 1 a violation or a failure, 77 skipped (no
-# emulator or no loop devices here; the reason is printed).
+# Exit status: 0 no violation, 1 a violation or a failure, 77 skipped (not
+# root, no emulator or no loop devices here; the reason is printed).
 set -euo pipefail
 cd "$(dirname "$0")/.."
 root=$PWD
@@ -15,7 +15,10 @@ cache=${ZORVEK_POWERCUT_CACHE:-${TMPDIR:-/tmp}/zorvek-powercut}
 work=${ZORVEK_POWERCUT_WORK:-$root/build-powercut/trials}
 export CCACHE_DIR="${CCACHE_DIR:-${TMPDIR:-/tmp}/zorvek-ccache}" CCACHE_BASEDIR=$root
 
-[ "$(id -u)" = 0 ] || { echo "powercut/run.sh needs root (loop mounts)"; exit 1; }
+if [ "$(id -u)" != 0 ]; then
+  echo "skipped: not root, so the host can neither install the guest's packages nor mount a cut disk"
+  exit 77
+fi
 
 # Debian's packages, installed where missing.
 missing=()
@@ -64,6 +67,7 @@ kernel_root=$cache/$package
 if [ ! -d "$kernel_root/lib/modules" ]; then
   rm -rf "$kernel_root.part" && mkdir -p "$kernel_root.part"
   (cd "$kernel_root.part" && apt-get download -qq "$package" 2>&1 | grep -v "^W: Download is performed unsandboxed" || true)
+  ls "$kernel_root.part"/*.deb >/dev/null 2>&1 || { echo "apt-get download $package failed"; exit 1; }
   dpkg-deb -x "$kernel_root.part"/*.deb "$kernel_root.part/root"
   mv "$kernel_root.part/root" "$kernel_root" && rm -rf "$kernel_root.part"
 fi
@@ -98,5 +102,7 @@ mkdir -p "$work"
 (cd "$stage" && find . | /bin/busybox cpio -o -H newc 2>/dev/null) >"$work/initramfs.cpio"
 echo "guest: $package, initramfs $(du -h "$work/initramfs.cpio" | cut -f1)"
 
+# First the checks themselves: each must fail on a disk or a run made wrong.
+python3 powercut/campaign.py --kernel "$vmlinuz" --initrd "$work/initramfs.cpio" --work "$work" --self-test
 python3 powercut/campaign.py --kernel "$vmlinuz" --initrd "$work/initramfs.cpio" --work "$work" \
   --cuts "$cuts" "$@"

@@ -23,14 +23,18 @@ std::string kStaleCut(const std::string& bytes) {
          "waren (Reste eines abgebrochenen Laufs oder eines Stromausfalls).\n";
 }
 
-// The first 1000 primes, zero bytes to the end of their 4 KiB page, a page
-// of zeros, then the next two pages of a longer list as they lie in its file.
-std::string page_gap_list() {
+// The first `counted` primes, zero bytes to the end of their 4 KiB page and
+// `zero_pages` pages more, then the pages of a longer list that follow, as
+// they lie in its file, up to `size` bytes.
+std::string page_gap_list(std::size_t counted, std::size_t zero_pages, std::size_t size) {
   constexpr std::size_t kPage = 4096;
-  const std::string counted = primes_text(1000);
-  const std::string longer = primes_text(3000);
-  const std::size_t gap_end = (counted.size() / kPage + 2) * kPage;
-  return counted + std::string(gap_end - counted.size(), '\0') + longer.substr(gap_end, 2 * kPage);
+  const std::string head = primes_text(counted);
+  std::string longer = primes_text(counted);
+  for (std::size_t more = counted * 2; longer.size() < size; more *= 2) {
+    longer = primes_text(more);
+  }
+  const std::size_t gap_end = (head.size() / kPage + 1 + zero_pages) * kPage;
+  return head + std::string(gap_end - head.size(), '\0') + longer.substr(gap_end, size - gap_end);
 }
 
 // A state the run repairs or reads as it is, then extends. What the program
@@ -213,10 +217,17 @@ std::vector<RepairableState> repairable_states() {
       // zero bytes to the end of their 4 KiB page, then later pages of
       // primes, the file's new size on the disk but a page between not.
       {.name = "a gap of zero bytes past the count, later pages after it",
-       .files = {.primes = page_gap_list(), .count = "1000\n4000000"},
+       .files = {.primes = page_gap_list(1000, 1, 6 * 4096), .count = "1000\n4000000"},
        .answer = "1001\n",
-       .told = kStaleCut(std::to_string(page_gap_list().size() - primes_text(1000).size())),
+       .told = kStaleCut(std::to_string(6 * 4096 - primes_text(1000).size())),
        .after = {.primes = primes_text(1001), .count = native("1001\n4000000")}},
+      // The list as one such cut left it: 19156 counted lines, the rest of
+      // their page zero, later pages up to 1153444 bytes.
+      {.name = "19156 counted lines, the rest of their page zero, later pages",
+       .files = {.primes = page_gap_list(19156, 0, 1153444), .count = "19156\n4000000"},
+       .answer = "19200\n",
+       .told = kStaleCut(std::to_string(1153444 - primes_text(19156).size())),
+       .after = {.primes = primes_text(19200), .count = native("19200\n4000000")}},
       // A torn last line holding the next prime: cut, and written again whole.
       {.name = "a torn last line that is the next prime",
        .files = {.primes = ten + "31", .count = "10\n4000000"},
