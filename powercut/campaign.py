@@ -296,6 +296,7 @@ class Boot:
     hung: bool = False
     done: bool = False
     mounted_after: float = None
+    init_seen: bool = False  # the guest's init said anything: the kernel got that far
     running_pids: set = field(default_factory=set)  # as last told, for the next run
     seconds: float = 0.0
     last: str = "nothing"  # the last thing the guest was seen doing
@@ -323,7 +324,9 @@ class Guest:
 
     def command(self, disk, fs, options, answers, busy):
         append = (
-            f"console=ttyS0 loglevel=4 panic=-1 zorvek.fs={fs} zorvek.options={options} "
+            # no_timer_check: an emulated guest on a busy host may see its
+            # timer late at boot, and the kernel would panic over it.
+            f"console=ttyS0 loglevel=4 panic=-1 no_timer_check zorvek.fs={fs} zorvek.options={options} "
             f"zorvek.answers={','.join(map(str, answers))}"
             + (f" zorvek.writeback={busy[0]} zorvek.neighbour={busy[1]}" if busy else "")
         )
@@ -385,6 +388,7 @@ class Guest:
         run = boot.runs[-1] if boot.runs else None
         found = GUEST.search(line)
         if found:
+            boot.init_seen = True
             words = found.group(1).split(" ")
             if words[0] == "mounted":
                 boot.mounted_after = now
@@ -453,6 +457,7 @@ class Figures:
     trials: list = field(default_factory=list)  # seconds of a whole trial
     failed: list = field(default_factory=list)
     completed: bool = False  # every cut and the last boot checked
+    boots_retried: int = 0  # kernels that failed before the guest's init
 
 
 def bump(table, key, by=1):
@@ -606,7 +611,15 @@ class Chain:
         view = previous["view"] if previous else None
         answers, counts, target, busy = self.plan(view, moment)
         started = time.monotonic()
-        boot = self.guest.boot(self.disk, self.fs, self.options, answers, target, busy)
+        # A kernel that fails before the guest's init runs has not touched the
+        # disk: the host's trouble, not the program's, so the boot is tried again.
+        for attempt in range(3):
+            boot = self.guest.boot(self.disk, self.fs, self.options, answers, target, busy)
+            if boot.init_seen:
+                break
+            self.figures.boots_retried += 1
+            self.log(f"boot {attempt + 1} of trial {number} ended before the guest's init ran, tried again: "
+                     + " | ".join(line for _, line in boot.log[-3:]))
         if boot.mounted_after is not None:
             self.figures.boots.append(boot.mounted_after)
         problems, present = self.check_boot(boot, counts, view, previous is None)
@@ -883,6 +896,9 @@ def main():
     trials = [s for chain in chains for s in chain.figures.trials]
     if boots and trials:
         print(f"boot to the mounted disk: median {statistics.median(boots):.1f} s; trial (boot, runs, cut, checks): median {statistics.median(trials):.1f} s, longest {max(trials):.1f} s")
+    retried = sum(chain.figures.boots_retried for chain in chains)
+    if retried:
+        print(f"boots tried again (the kernel failed before the guest's init): {retried}")
     scratch = sum(chain.figures.new_scratch for chain in chains)
     print(f"scratch files a cut left: {scratch}")
     for chain in chains:
