@@ -115,10 +115,14 @@ void extend_in_scratch(benchmark::State& state, bool textbook) {
       list.capacity = target;
       list.last_prime = small_primes().back();
       list.small_primes = small_primes();
-      extend_primes(list, target, files);
+      if (extend_primes(list, target, files).end == RunEnd::kFailed) {
+        state.SkipWithError("the run failed");
+      }
     }
     state.PauseTiming();
-    close_list_files(files);
+    if (!close_list_files(files).ok()) {
+      state.SkipWithError("cannot close file");
+    }
     state.ResumeTiming();
   }
   state.SetItemsProcessed(state.iterations() * kExtension);

@@ -173,7 +173,13 @@ void fuzz_answer(const std::uint8_t* data, std::size_t size) {
   std::ostringstream console;
   std::ostringstream errors;
   std::uint32_t target_count = 0;
-  zorvek::ask_target_count(input, console, errors, 4, target_count);
+  const zorvek::Status asked = zorvek::ask_target_count(input, console, errors, 4, target_count);
+  // An answer taken is a number that stood in the input.
+  if (asked.ok()) {
+    require(
+        std::string(reinterpret_cast<const char*>(data), size).find(std::to_string(target_count)) !=
+        std::string::npos);
+  }
 }
 
 }  // namespace

@@ -45,7 +45,7 @@ class RunWatch {
   const StopRequest* stop_;
 };
 
-struct RunResult {
+struct [[nodiscard]] RunResult {
   RunEnd end;
   Status status;  // why it failed (kFailed)
 };
