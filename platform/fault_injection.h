@@ -3,26 +3,12 @@
 #include <cstddef>
 #include <cstdint>
 
-// Faults planted at the seam to the operating system, for tests only. The
-// program the tests start as zorvek_faults is built with ZORVEK_FAULTS and
-// reads its plan from the environment variable ZORVEK_FAULTS; the shipped
+// Hooks at the seam to the operating system where tests plant faults. The
+// program the tests start as zorvek_faults is built with ZORVEK_FAULTS, and
+// its hooks follow the plan in the environment variable ZORVEK_FAULTS (test
+// machinery: testing/fault_plan.cpp says what a plan may hold); the shipped
 // program is built without it, and every hook below is then an empty inline
 // function that costs nothing.
-//
-// The plan is a comma-separated list of items:
-//   <call>:<k>:<fault>    the k-th call of that kind fails (k+ : from the k-th on)
-//   crash:<k>             the process dies right after the k-th call that changes a file
-//   powercut:<k>          as crash, but first every byte not yet flushed to disk is lost
-//   report                each change to a file is told on standard error as it is made,
-//                         "zorvek-change <k> <what>" (what: create, write, flush, cut,
-//                         rename, remove); of the writes only every 1000th, as a run
-//                         makes one per prime: for a real power cut to be placed and named
-// <call> is open, read, append, flush, replace, truncate, lock, memory, console,
-// thread or statx (the system's extended file status: fails as on systems
-// before it);
-// <fault> is EINTR, ENOSPC, EIO, EDQUOT, EACCES, EXDEV, EPERM, ENOMEM, #N (the
-// system error number N as it is) or shortN (a write that takes only N bytes). On Windows the
-// errors become the system's own codes (ERROR_DISK_FULL for ENOSPC, and so on).
 namespace zorvek {
 
 enum class Call : std::uint8_t {

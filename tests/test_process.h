@@ -41,7 +41,7 @@ inline constexpr const char* kClosedStream = "(closed)";
 // from input_file, or from a pipe the test writes to when input_file is
 // empty; standard output and error go to output_file and errors_file. With a
 // fault plan, the program built with the platform's fault hooks is started
-// instead, with ZORVEK_FAULTS set to the plan (platform/fault_injection.h).
+// instead, with ZORVEK_FAULTS set to the plan (testing/fault_plan.cpp).
 // Throws std::runtime_error when the program cannot be started (on Windows,
 // after three tries: Wine now and then fails a start under load).
 ZorvekRun start_zorvek(const std::string& directory, const std::string& input_file,

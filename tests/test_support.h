@@ -164,7 +164,7 @@ ProcessResult run_zorvek(const std::string& directory, const std::string& input,
                          const std::string& shell_prefix = "");
 
 // Runs the program with the platform's fault hooks in directory, with input
-// as its standard input and fault_plan as its plan (platform/fault_injection.h).
+// as its standard input and fault_plan as its plan (testing/fault_plan.cpp).
 ProcessResult run_zorvek_with_faults(const std::string& directory, const std::string& input,
                                      const std::string& fault_plan);
 

@@ -1,5 +1,21 @@
 // The fault plan of a test build: which calls fail, and when the process
 // dies. Allocates nothing itself, so that it can also fail allocations.
+//
+// The plan, read from the environment variable ZORVEK_FAULTS, is a
+// comma-separated list of items:
+//   <call>:<k>:<fault>    the k-th call of that kind fails (k+ : from the k-th on)
+//   crash:<k>             the process dies right after the k-th call that changes a file
+//   powercut:<k>          as crash, but first every byte not yet flushed to disk is lost
+//   report                each change to a file is told on standard error as it is made,
+//                         "zorvek-change <k> <what>" (what: create, write, flush, cut,
+//                         rename, remove); of the writes only every 1000th, as a run
+//                         makes one per prime: for a real power cut to be placed and named
+// <call> is open, read, append, flush, replace, truncate, lock, memory, console,
+// thread or statx (the system's extended file status: fails as on systems
+// before it);
+// <fault> is EINTR, ENOSPC, EIO, EDQUOT, EACCES, EXDEV, EPERM, ENOMEM, #N (the
+// system error number N as it is) or shortN (a write that takes only N bytes). On Windows the
+// errors become the system's own codes (ERROR_DISK_FULL for ENOSPC, and so on).
 #include "platform/fault_injection.h"
 
 #include <atomic>
@@ -8,7 +24,7 @@
 #include <mutex>
 #include <new>
 
-#include "platform/fault_injection_system.h"
+#include "testing/fault_plan_system.h"
 
 namespace zorvek {
 namespace {

@@ -3,7 +3,7 @@
 #include <cstring>
 #include <initializer_list>
 
-#include "platform/fault_injection_system.h"
+#include "testing/fault_plan_system.h"
 #include "platform/text_windows.h"
 #include "platform/windows_errors.h"
 

@@ -6,7 +6,7 @@
 #include <cstring>
 #include <initializer_list>
 
-#include "platform/fault_injection_system.h"
+#include "testing/fault_plan_system.h"
 
 namespace zorvek {
 
