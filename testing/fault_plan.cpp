@@ -16,14 +16,13 @@
 // <fault> is EINTR, ENOSPC, EIO, EDQUOT, EACCES, EXDEV, EPERM, ENOMEM, #N (the
 // system error number N as it is) or shortN (a write that takes only N bytes). On Windows the
 // errors become the system's own codes (ERROR_DISK_FULL for ENOSPC, and so on).
-#include "platform/fault_injection.h"
-
 #include <atomic>
 #include <cstdlib>
 #include <cstring>
 #include <mutex>
 #include <new>
 
+#include "platform/fault_injection.h"
 #include "testing/fault_plan_system.h"
 
 namespace zorvek {

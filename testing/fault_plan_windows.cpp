@@ -3,9 +3,9 @@
 #include <cstring>
 #include <initializer_list>
 
-#include "testing/fault_plan_system.h"
 #include "platform/text_windows.h"
 #include "platform/windows_errors.h"
+#include "testing/fault_plan_system.h"
 
 namespace zorvek {
 
