@@ -44,7 +44,8 @@ class File {
 
   // Takes handle (closing what was held) as the file opened by path.
   void reset(std::intptr_t handle, std::string path);
-  // Gives the handle up without closing it; the file is then closed.
+  // Gives the handle up without closing it: the caller then owns it, and
+  // this File holds none.
   std::intptr_t release();
 
   // Where the handle's own file position stands, as far as the platform

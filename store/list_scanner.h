@@ -18,8 +18,10 @@ struct Entry {
   bool complete;          // white space follows it; false for a last entry cut short
 };
 
-// The one reader of the data files' bytes: it hands out their entries with
-// their line numbers, and takes runs of plain number lines in bulk. A line
+// The reader of the primes file's entries: it hands them out with their
+// line numbers, and takes runs of plain number lines in bulk. (The few bytes
+// at the file's edges, a byte-order mark, a Ctrl-Z, the last byte, and the
+// count file are read where they are judged, in list_files.cpp.) A line
 // ends in LF, CR LF or a CR alone, each counted once. The bytes read are
 // [begin, end) of a file, read in large blocks, or a text in memory.
 struct ListScanner {
