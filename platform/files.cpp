@@ -46,38 +46,6 @@ Status close_file(File& file) {
   return close_system_handle(file.release(), path);
 }
 
-std::string scratch_name(const std::string& name, std::uint64_t process, int attempt) {
-  std::string scratch = name + ".zorvek-" + std::to_string(process);
-  if (attempt > 0) {
-    scratch += '-';
-    scratch += std::to_string(attempt);
-  }
-  return scratch + ".tmp";
-}
-
-bool is_scratch_name(std::string_view base, std::string_view name, std::uint64_t& process) {
-  constexpr std::string_view kMiddle = ".zorvek-";
-  constexpr std::string_view kEnd = ".tmp";
-  if (!name.starts_with(base) || !name.ends_with(kEnd)) return false;
-  name.remove_prefix(base.size());
-  name.remove_suffix(kEnd.size());
-  if (!name.starts_with(kMiddle)) return false;
-  name.remove_prefix(kMiddle.size());
-  // <process>, or <process>-<attempt>: digits only, and something in each part.
-  const std::size_t dash = name.find('-');
-  const std::string_view number = name.substr(0, dash);
-  const std::string_view attempt = dash == std::string_view::npos ? "0" : name.substr(dash + 1);
-  const auto digits_only = [](std::string_view text) {
-    return !text.empty() && text.size() <= 10 &&
-           text.find_first_not_of("0123456789") == std::string_view::npos;
-  };
-  if (!digits_only(number) || !digits_only(attempt)) return false;
-  // Ten digits always fit 64 bits: no number from outside can overflow here.
-  process = 0;
-  for (char digit : number) process = process * 10 + static_cast<std::uint64_t>(digit - '0');
-  return true;
-}
-
 std::string joined_path(const std::string& directory_path, const std::string& name) {
   if (directory_path.empty() || directory_path == ".") return name;
   if (name == ".") return directory_path;

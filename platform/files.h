@@ -141,53 +141,68 @@ Status follow_links(const File& directory, const std::string& name, File& target
 // false when another file has the name now, or nothing.
 Status names_file(const File& directory, const std::string& name, const File& file, bool& same);
 
-// Replaces the regular file name in directory (or makes it, when nothing
-// has the name) by one holding content, so that readers and a crash see
-// either the old or the new bytes, never a part: content goes to a scratch
-// file with a name unique to this process in the same directory, is flushed
-// to disk, takes the place of name in one step, and the directory is
-// flushed (flush_directory; its failure is the replacement's, though the
-// new file may already have the name). The new file keeps what the old one had: on POSIX systems
-// its owner (where the system lets this process give it away; its group, where it may), its group
-// and its mode; on Windows its attributes. A new file gets the mode any file gets under the umask.
-// name must be where the file really lives (follow_links), not a link to it: the link itself would
-// be replaced. On failure the old file is left as it was and the scratch file removed.
-Status replace_file(const File& directory, const std::string& name, std::string_view content);
+// How create_private_file makes a file: kept until it is removed, or gone
+// when it is closed, however the process ends, where the system can do
+// that (Windows); elsewhere it is kept.
+enum class PrivateFile : std::uint8_t { kKept, kGoneOnClose };
 
-// Whether replace_file(directory, name) with up to content_size bytes would
-// succeed, found without changing the file: a scratch file with a name
-// unique to this process is made beside it, written at that size, flushed
-// to disk and removed again, for good (so a full disk or quota shows now,
-// and no power cut brings the scratch file back); and name
-// is checked by the rules that govern replacing it: on POSIX systems a
-// sticky directory, an immutable or append-only file or directory (found
-// before the scratch file is made: it could not be removed again), a file
-// system mounted on the name (kMountPoint, as the system tells of the name,
-// never from the devices of file and directory, which differ on overlay
-// file systems); on Windows one that another program holds open; and
-// everywhere a file whose own permissions forbid writing it
-// (kWriteProtected; for the superuser, a file with no write permission for
-// anyone). Fails with the reason replace_file would meet, or with the
-// reason a scratch file could not be removed again.
-Status check_replaceable(const File& directory, const std::string& name, std::size_t content_size);
+// Makes the regular file name in directory for writing, only when nothing
+// has the name (kExists, a link included: none is followed), so that while
+// it is open no other process can write it or take it for one an ended run
+// left: locked (flock) on POSIX systems, not shared on Windows.
+Status create_private_file(const File& directory, const std::string& name, PrivateFile life,
+                           File& file);
 
-// Removes the scratch files of replace_file and check_replaceable for name
-// in directory that a run left when it was ended before it could remove
-// them: only files that are provably such a file, by everything that can
-// tell: named as scratch_name makes them, of a process that is not running
-// here, a regular file, in use by no one (a run holds its scratch file
-// locked while it writes it), none of the files in keep (a data file may
-// be reached under such a name through a link), and holding what is_left
-// accepts as what such a file holds. Adds the name of each removed file to
-// removed; any other file is left alone, and so is one that cannot be
-// removed, as it may not be this user's to remove.
-void remove_stale_scratch_files(const File& directory, const std::string& name,
-                                std::initializer_list<FileIdentity> keep,
-                                bool (*is_left)(std::string_view content),
-                                std::vector<std::string>& removed);
+// What a replacement keeps of a file beyond its bytes: on POSIX systems its
+// owner, group and mode; on Windows its attributes.
+struct FileLooks {
+  std::uint64_t owner = 0;
+  std::uint64_t group = 0;
+  std::uint32_t mode = 0;  // the mode's permission bits, or Windows' attributes
+};
 
-// The most bytes a scratch file of remove_stale_scratch_files may hold.
-inline constexpr std::size_t kLargestScratchFile = 64;
+// The looks of the file name in directory (no link followed); found is
+// false when nothing has the name.
+Status looks_of(const File& directory, const std::string& name, FileLooks& looks, bool& found);
+
+// Gives the file open for writing what looks holds, as far as this process
+// may: on POSIX systems the owner (where the system lets it give a file
+// away, else at least the group), then the mode; on Windows the attributes
+// hidden, system, archive and not indexed. What cannot be given stays as it
+// is, as on file systems without owners: nothing is lost by that.
+void give_looks(const File& file, const FileLooks& looks);
+
+// Renames from to to, both in directory, in one step, taking the place of
+// whatever has the name to (on Windows the change written through to the
+// disk). Fails as kReplace of to.
+Status rename_over(const File& directory, const std::string& from, const std::string& to);
+
+// Removes the name from directory (a link itself, not its target).
+Status remove_name(const File& directory, const std::string& name);
+
+// Removes the name of file, open, from directory: on Windows the file goes
+// once its last handle is closed.
+Status remove_open_file(const File& directory, const std::string& name, const File& file);
+
+// The rules of this system by which name in directory, if something has
+// it, could not be replaced, found without changing anything: on POSIX
+// systems an append-only directory, a sticky directory, an immutable or
+// append-only file, a file system mounted on the name (kMountPoint, as the
+// system tells of the name, never from the devices of file and directory,
+// which differ on overlay file systems); on Windows a file that another
+// program holds open without sharing its deletion; everywhere a file whose
+// own permissions forbid writing it (kWriteProtected; for the superuser, a
+// file with no write permission for anyone).
+Status check_name_rules(const File& directory, const std::string& name);
+
+// The names in directory, "." and ".." left out.
+Status list_names(const File& directory, std::vector<std::string>& names);
+
+// Opens name in directory for reading when it is a regular file itself (no
+// link followed: kNotRegularFile for one, as for anything else) that no
+// other process holds for writing (kInUse: a run holds its scratch file so
+// while it writes it).
+Status open_if_unused(const File& directory, const std::string& name, File& file);
 
 // Takes an exclusive lock on directory, without waiting, held by lock until
 // it is closed or the process ends, however it ends. Fails with kLocked when

@@ -76,31 +76,6 @@ Status flush_fd(int fd, const std::string& path) {
   return {};
 }
 
-// Makes a scratch file beside name in directory, with a name no other
-// process uses, for writing, and locks it while it is open: a run in
-// another PID namespace, or after a reboot, must not take it for one an
-// ended run left. Fails as making a file there fails.
-Status make_scratch_file(const File& directory, const std::string& name, std::string& scratch,
-                         int& fd) {
-  for (int attempt = 0;; ++attempt) {
-    scratch = scratch_name(name, static_cast<std::uint64_t>(::getpid()), attempt);
-    fd = posix::open_at(fd_of(directory), scratch.c_str(),
-                        O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC | O_NOFOLLOW | O_NONBLOCK, 0666);
-    if (fd >= 0) {
-      // Where the file system keeps no locks, the process number still tells.
-      static_cast<void>(::flock(fd, LOCK_EX | LOCK_NB));
-      return {};
-    }
-    if (errno == EINTR) {
-      --attempt;
-      continue;
-    }
-    // Left by an earlier process that had the same number: not ours to touch.
-    if (errno == EEXIST && attempt < 100) continue;
-    return posix::error(Operation::kCreate, joined_path(directory.path(), name), errno);
-  }
-}
-
 // The flags of name in directory that keep its name where it is:
 // immutable or append-only (only_append: append-only alone, which binds a
 // directory); false where the file system keeps no such flags.
@@ -120,17 +95,6 @@ bool name_is_fixed(int directory, const char* name, bool only_append) {
   static_cast<void>(only_append);
   return false;
 #endif
-}
-
-// Gives the scratch file fd what the file it is to replace has: its owner
-// (where the system lets this process give a file away, else at least its
-// group), then its mode. Where neither can be kept, as on file systems
-// without owners, the scratch file's own stay: nothing is lost by that.
-void keep_owner_and_mode(int fd, const struct stat& replaced) {
-  if (::fchown(fd, replaced.st_uid, replaced.st_gid) != 0) {
-    static_cast<void>(::fchown(fd, static_cast<uid_t>(-1), replaced.st_gid));
-  }
-  static_cast<void>(::fchmod(fd, replaced.st_mode & 07777));
 }
 
 #if defined(__linux__)
@@ -190,13 +154,6 @@ bool is_mount_point(int directory, const char* name) {
 bool may_write(int directory, const char* name, const struct stat& file_info) {
   if (::geteuid() == 0) return (file_info.st_mode & 0222) != 0;
   return ::faccessat(directory, name, W_OK, AT_EACCESS) == 0 || errno != EACCES;
-}
-
-// Whether the process numbered process is running (or may be: one of
-// another user's, which this one may not signal).
-bool process_is_running(std::uint64_t process) {
-  if (process == 0 || process > static_cast<std::uint64_t>(INT_MAX)) return false;
-  return ::kill(static_cast<pid_t>(process), 0) == 0 || errno == EPERM;
 }
 
 // The byte a run locks besides the whole file's lock, far past any data: a
@@ -417,120 +374,124 @@ Status names_file(const File& directory, const std::string& name, const File& fi
   return {};
 }
 
-Status replace_file(const File& directory, const std::string& name, std::string_view content) {
-  const int at = fd_of(directory);
+Status create_private_file(const File& directory, const std::string& name, PrivateFile,
+                           File& file) {
   const std::string path = joined_path(directory.path(), name);
-  struct stat replaced;
-  const bool replaces = ::fstatat(at, name.c_str(), &replaced, AT_SYMLINK_NOFOLLOW) == 0;
-  std::string scratch;
   int fd = -1;
-  if (Status status = make_scratch_file(directory, name, scratch, fd); !status.ok()) return status;
-  if (replaces) keep_owner_and_mode(fd, replaced);
-  Status status = write_all(fd, path, content, 0);
-  // Only bytes that are on the disk may take the old file's place.
-  if (status.ok()) status = flush_fd(fd, path);
-  if (posix::close_file(fd) != 0 && status.ok()) {
-    status = posix::error(Operation::kWrite, path, errno);
-  }
-  while (status.ok() && posix::rename_at(at, scratch.c_str(), name.c_str()) != 0) {
-    if (errno != EINTR) status = posix::error(Operation::kReplace, path, errno);
-  }
-  if (!status.ok()) {
-    posix::remove_at(at, scratch.c_str());
-    return status;
-  }
-  // The rename made lasting: until then a power cut may bring the old file back.
-  return flush_directory(directory);
+  do {
+    fd = posix::open_at(fd_of(directory), name.c_str(),
+                        O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC | O_NOFOLLOW | O_NONBLOCK, 0666);
+  } while (fd < 0 && errno == EINTR);
+  if (fd < 0) return posix::error(Operation::kCreate, path, errno);
+  // Where the file system keeps no locks, the name alone must tell.
+  static_cast<void>(::flock(fd, LOCK_EX | LOCK_NB));
+  file.reset(fd, path);
+  return {};
 }
 
-Status check_replaceable(const File& directory, const std::string& name, std::size_t content_size) {
+Status looks_of(const File& directory, const std::string& name, FileLooks& looks, bool& found) {
+  struct stat info;
+  found = ::fstatat(fd_of(directory), name.c_str(), &info, AT_SYMLINK_NOFOLLOW) == 0;
+  if (!found) {
+    if (errno == ENOENT) return {};
+    return posix::error(Operation::kReplace, joined_path(directory.path(), name), errno);
+  }
+  looks = {info.st_uid, info.st_gid, static_cast<std::uint32_t>(info.st_mode & 07777)};
+  return {};
+}
+
+void give_looks(const File& file, const FileLooks& looks) {
+  const int fd = fd_of(file);
+  const auto owner = static_cast<uid_t>(looks.owner);
+  const auto group = static_cast<gid_t>(looks.group);
+  if (::fchown(fd, owner, group) != 0)
+    static_cast<void>(::fchown(fd, static_cast<uid_t>(-1), group));
+  static_cast<void>(::fchmod(fd, static_cast<mode_t>(looks.mode)));
+}
+
+Status rename_over(const File& directory, const std::string& from, const std::string& to) {
+  while (posix::rename_at(fd_of(directory), from.c_str(), to.c_str()) != 0) {
+    if (errno != EINTR)
+      return posix::error(Operation::kReplace, joined_path(directory.path(), to), errno);
+  }
+  return {};
+}
+
+Status remove_name(const File& directory, const std::string& name) {
+  if (posix::remove_at(fd_of(directory), name.c_str()) != 0) {
+    return posix::error(Operation::kReplace, joined_path(directory.path(), name), errno);
+  }
+  return {};
+}
+
+Status remove_open_file(const File& directory, const std::string& name, const File&) {
+  return remove_name(directory, name);
+}
+
+Status check_name_rules(const File& directory, const std::string& name) {
   const int at = fd_of(directory);
   const std::string path = joined_path(directory.path(), name);
   // An append-only directory takes a scratch file but never gives it up again.
   if (name_is_fixed(at, ".", true)) return posix::error(Operation::kReplace, path, EPERM);
   struct stat file_info;
-  const bool replaces = ::fstatat(at, name.c_str(), &file_info, 0) == 0;
-  if (replaces) {
-    struct stat directory_info;
-    if (::fstat(at, &directory_info) != 0) return posix::error(Operation::kReplace, path, errno);
-    if (is_mount_point(at, name.c_str())) {
-      return Status::system(Code::kMountPoint, Operation::kReplace, path, EBUSY);
-    }
-    // In a sticky directory only the owner of a file or of the directory may
-    // take its name away (or the superuser).
-    const uid_t user = ::geteuid();
-    if ((directory_info.st_mode & S_ISVTX) != 0 && user != 0 && user != file_info.st_uid &&
-        user != directory_info.st_uid) {
-      return posix::error(Operation::kReplace, path, EPERM);
-    }
-    // Neither an immutable nor an append-only file gives up its name, whoever asks.
-    if (name_is_fixed(at, name.c_str(), false)) {
-      return posix::error(Operation::kReplace, path, EPERM);
-    }
-    if (!may_write(at, name.c_str(), file_info)) {
-      return Status::system(Code::kWriteProtected, Operation::kReplace, path, EACCES);
-    }
+  if (::fstatat(at, name.c_str(), &file_info, 0) != 0) return {};
+  struct stat directory_info;
+  if (::fstat(at, &directory_info) != 0) return posix::error(Operation::kReplace, path, errno);
+  if (is_mount_point(at, name.c_str())) {
+    return Status::system(Code::kMountPoint, Operation::kReplace, path, EBUSY);
   }
-  // The scratch file at its full size, on the disk: a full disk or quota shows now.
-  std::string scratch;
-  int fd = -1;
-  if (Status status = make_scratch_file(directory, name, scratch, fd); !status.ok()) return status;
-  const std::string filler(content_size, '0');
-  Status status = write_all(fd, path, filler, 0);
-  if (status.ok()) status = flush_fd(fd, path);
-  if (posix::remove_at(at, scratch.c_str()) != 0 && status.ok()) {
-    status = posix::error(Operation::kReplace, joined_path(directory.path(), scratch), errno);
+  // In a sticky directory only the owner of a file or of the directory may
+  // take its name away (or the superuser).
+  const uid_t user = ::geteuid();
+  if ((directory_info.st_mode & S_ISVTX) != 0 && user != 0 && user != file_info.st_uid &&
+      user != directory_info.st_uid) {
+    return posix::error(Operation::kReplace, path, EPERM);
   }
-  if (posix::close_file(fd) != 0 && status.ok()) {
-    status = posix::error(Operation::kWrite, path, errno);
+  // Neither an immutable nor an append-only file gives up its name, whoever asks.
+  if (name_is_fixed(at, name.c_str(), false)) return posix::error(Operation::kReplace, path, EPERM);
+  if (!may_write(at, name.c_str(), file_info)) {
+    return Status::system(Code::kWriteProtected, Operation::kReplace, path, EACCES);
   }
-  if (status.ok()) status = flush_directory(directory);
-  return status;
+  return {};
 }
 
-void remove_stale_scratch_files(const File& directory, const std::string& name,
-                                std::initializer_list<FileIdentity> keep,
-                                bool (*is_left)(std::string_view content),
-                                std::vector<std::string>& removed) {
-  const int at = fd_of(directory);
-  const int listing = ::openat(at, ".", O_RDONLY | O_DIRECTORY | O_CLOEXEC);
-  if (listing < 0) return;
+Status list_names(const File& directory, std::vector<std::string>& names) {
+  names.clear();
+  const int listing = ::openat(fd_of(directory), ".", O_RDONLY | O_DIRECTORY | O_CLOEXEC);
+  if (listing < 0) return posix::error(Operation::kRead, directory_name(directory), errno);
   DIR* entries = ::fdopendir(listing);
   if (entries == nullptr) {
+    const int error_number = errno;
     ::close(listing);
-    return;
+    return posix::error(Operation::kRead, directory_name(directory), error_number);
   }
   while (const dirent* entry = ::readdir(entries)) {
-    std::uint64_t process = 0;
-    if (!is_scratch_name(name, entry->d_name, process) || process_is_running(process)) continue;
-    const int fd = ::openat(at, entry->d_name, O_RDONLY | O_NOFOLLOW | O_NONBLOCK | O_CLOEXEC);
-    if (fd < 0) continue;
-    File candidate;
-    candidate.reset(fd, entry->d_name);
-    struct stat info;
-    if (::fstat(fd, &info) != 0 || !S_ISREG(info.st_mode) ||
-        static_cast<std::uint64_t>(info.st_size) > kLargestScratchFile) {
-      continue;
-    }
-    const FileIdentity identity{static_cast<std::uint64_t>(info.st_dev),
-                                static_cast<std::uint64_t>(info.st_ino)};
-    if (std::find(keep.begin(), keep.end(), identity) != keep.end()) continue;
-    // A run that is still at work holds its scratch file locked.
-    if (::flock(fd, LOCK_EX | LOCK_NB) != 0 && errno == EWOULDBLOCK) continue;
-    char content[kLargestScratchFile + 1];
-    const ssize_t length = ::pread(fd, content, sizeof content, 0);
-    if (length < 0 || !is_left(std::string_view(content, static_cast<std::size_t>(length)))) {
-      continue;
-    }
-    // Still the file looked at under that name.
-    struct stat named;
-    if (::fstatat(at, entry->d_name, &named, AT_SYMLINK_NOFOLLOW) != 0 ||
-        named.st_dev != info.st_dev || named.st_ino != info.st_ino) {
-      continue;
-    }
-    if (posix::remove_at(at, entry->d_name) == 0) removed.push_back(entry->d_name);
+    const std::string_view name = entry->d_name;
+    if (name != "." && name != "..") names.emplace_back(name);
   }
   ::closedir(entries);
+  return {};
+}
+
+Status open_if_unused(const File& directory, const std::string& name, File& file) {
+  const std::string path = joined_path(directory.path(), name);
+  const int fd =
+      ::openat(fd_of(directory), name.c_str(), O_RDONLY | O_NOFOLLOW | O_NONBLOCK | O_CLOEXEC);
+  if (fd < 0) {
+    if (errno == ELOOP) return Status::system(Code::kNotRegularFile, Operation::kOpen, path, errno);
+    return posix::error(Operation::kOpen, path, errno);
+  }
+  File opened;
+  opened.reset(fd, path);
+  struct stat info;
+  if (::fstat(fd, &info) != 0) return posix::error(Operation::kOpen, path, errno);
+  if (!S_ISREG(info.st_mode)) return Status::system(kind_of(info.st_mode), Operation::kOpen, path);
+  // A run that is still at work holds its scratch file locked.
+  if (::flock(fd, LOCK_EX | LOCK_NB) != 0 && errno == EWOULDBLOCK) {
+    return Status::system(Code::kInUse, Operation::kOpen, path, errno);
+  }
+  file = std::move(opened);
+  return {};
 }
 
 Status lock_directory(const File& directory, File& lock) {

@@ -44,23 +44,6 @@ Status write_all(HANDLE handle, const std::string& path, std::string_view data) 
   return {};
 }
 
-// Makes a scratch file beside path with a name no other process uses;
-// opened without sharing, so that no other run can take it for one an
-// ended run left while it is open.
-Status make_scratch_file(const std::string& path, DWORD flags, std::string& scratch,
-                         HANDLE& handle) {
-  for (int attempt = 0;; ++attempt) {
-    scratch = scratch_name(path, ::GetCurrentProcessId(), attempt);
-    handle = windows::create_file(utf16_from_utf8(scratch).c_str(), scratch.c_str(), GENERIC_WRITE,
-                                  0, CREATE_NEW, FILE_ATTRIBUTE_NORMAL | flags);
-    if (handle != INVALID_HANDLE_VALUE) return {};
-    const DWORD error = ::GetLastError();
-    // Left by an earlier process that had the same number: not ours to touch.
-    if ((error == ERROR_FILE_EXISTS || error == ERROR_ALREADY_EXISTS) && attempt < 100) continue;
-    return windows::error(Operation::kCreate, path, error);
-  }
-}
-
 // A mutex name for a directory: its full path, folded to lower case as
 // Windows compares paths, hashed into a name of fixed length.
 std::wstring directory_mutex_name(const std::string& directory) {
@@ -89,20 +72,6 @@ std::string final_path(HANDLE handle) {
     resolved.erase(0, 4);
   }
   return utf8_from_utf16(resolved);
-}
-
-// Whether the process numbered process is running (or may be: one this
-// user may not look at).
-bool process_is_running(std::uint64_t process) {
-  // Windows numbers its processes in 32 bits: a larger number is none of them.
-  if (process > 0xFFFFFFFFu) return false;
-  HANDLE handle =
-      ::OpenProcess(PROCESS_QUERY_LIMITED_INFORMATION, FALSE, static_cast<DWORD>(process));
-  if (handle == nullptr) return ::GetLastError() == ERROR_ACCESS_DENIED;
-  DWORD exit_code = 0;
-  const bool running = ::GetExitCodeProcess(handle, &exit_code) && exit_code == STILL_ACTIVE;
-  ::CloseHandle(handle);
-  return running;
 }
 
 }  // namespace
@@ -306,111 +275,130 @@ Status names_file(const File& directory, const std::string& name, const File& fi
   return {};
 }
 
-Status replace_file(const File& directory, const std::string& name, std::string_view content) {
+Status create_private_file(const File& directory, const std::string& name, PrivateFile life,
+                           File& file) {
   const std::string path = joined_path(directory.path(), name);
-  const std::wstring target = utf16_from_utf8(path);
-  const DWORD replaced = ::GetFileAttributesW(target.c_str());
-  std::string scratch;
-  HANDLE handle = INVALID_HANDLE_VALUE;
-  if (Status status = make_scratch_file(path, 0, scratch, handle); !status.ok()) return status;
-  Status status = write_all(handle, path, content);
-  // Only bytes that are on the disk may take the old file's place.
-  if (status.ok() && !windows::flush(handle)) {
-    status = windows::error(Operation::kFlush, path, ::GetLastError());
+  // Not shared: no other process can open it while it is open. DELETE: that
+  // remove_open_file may mark it.
+  const DWORD flags = life == PrivateFile::kGoneOnClose ? FILE_FLAG_DELETE_ON_CLOSE : 0;
+  HANDLE handle =
+      windows::create_file(utf16_from_utf8(path).c_str(), path.c_str(), GENERIC_WRITE | DELETE, 0,
+                           CREATE_NEW, FILE_ATTRIBUTE_NORMAL | flags);
+  if (handle == INVALID_HANDLE_VALUE) {
+    return windows::error(Operation::kCreate, path, ::GetLastError());
   }
-  windows::close_handle(handle);
-  const std::wstring scratch_name = utf16_from_utf8(scratch);
-  // The new file looks as the old one did (hidden, say); a failure costs nothing else.
-  if (status.ok() && replaced != INVALID_FILE_ATTRIBUTES) {
-    constexpr DWORD kKept = FILE_ATTRIBUTE_HIDDEN | FILE_ATTRIBUTE_SYSTEM | FILE_ATTRIBUTE_ARCHIVE |
-                            FILE_ATTRIBUTE_NOT_CONTENT_INDEXED;
-    static_cast<void>(
-        ::SetFileAttributesW(scratch_name.c_str(), (replaced & kKept) | FILE_ATTRIBUTE_NORMAL));
-  }
-  // One step, and only once it has reached the disk (rename cannot replace a file here).
-  if (status.ok() &&
-      !windows::move_file(scratch_name.c_str(), target.c_str(), scratch.c_str(), path.c_str())) {
-    status = windows::error(Operation::kReplace, path, ::GetLastError());
-  }
-  if (!status.ok()) windows::delete_file(scratch_name.c_str());
-  return status;
+  file.reset(reinterpret_cast<std::intptr_t>(handle), path);
+  return {};
 }
 
-Status check_replaceable(const File& directory, const std::string& file_name,
-                         std::size_t content_size) {
-  const std::string path = joined_path(directory.path(), file_name);
-  const std::wstring name = utf16_from_utf8(path);
-  const DWORD attributes = ::GetFileAttributesW(name.c_str());
-  if (attributes != INVALID_FILE_ATTRIBUTES) {
-    if (attributes & FILE_ATTRIBUTE_READONLY) {
-      return Status::system(Code::kWriteProtected, Operation::kReplace, path, ERROR_ACCESS_DENIED);
-    }
-    // Replacing needs the right to delete it, which another program that
-    // holds the file open without sharing that right withholds.
-    HANDLE target = ::CreateFileW(name.c_str(), DELETE, kShareAll, nullptr, OPEN_EXISTING,
-                                  FILE_ATTRIBUTE_NORMAL, nullptr);
-    if (target == INVALID_HANDLE_VALUE) {
-      return windows::error(Operation::kReplace, path, ::GetLastError());
-    }
-    ::CloseHandle(target);
-  }
-  // The scratch file at its full size, on the disk: a full disk or quota
-  // shows now. It goes when it is closed, however the process ends.
-  std::string scratch;
-  HANDLE handle = INVALID_HANDLE_VALUE;
-  if (Status status = make_scratch_file(path, FILE_FLAG_DELETE_ON_CLOSE, scratch, handle);
-      !status.ok()) {
-    return status;
-  }
-  Status status = write_all(handle, path, std::string(content_size, '0'));
-  if (status.ok() && !windows::flush(handle)) {
-    status = windows::error(Operation::kFlush, path, ::GetLastError());
-  }
-  windows::close_handle(handle);
-  return status;
+Status looks_of(const File& directory, const std::string& name, FileLooks& looks, bool& found) {
+  const DWORD attributes =
+      ::GetFileAttributesW(utf16_from_utf8(joined_path(directory.path(), name)).c_str());
+  found = attributes != INVALID_FILE_ATTRIBUTES;
+  if (found) looks.mode = attributes;
+  return {};
 }
 
-void remove_stale_scratch_files(const File& directory, const std::string& name,
-                                std::initializer_list<FileIdentity> keep,
-                                bool (*is_left)(std::string_view content),
-                                std::vector<std::string>& removed) {
+void give_looks(const File& file, const FileLooks& looks) {
+  constexpr DWORD kKept = FILE_ATTRIBUTE_HIDDEN | FILE_ATTRIBUTE_SYSTEM | FILE_ATTRIBUTE_ARCHIVE |
+                          FILE_ATTRIBUTE_NOT_CONTENT_INDEXED;
+  // Times of 0 stay as they are.
+  FILE_BASIC_INFO basic{};
+  basic.FileAttributes = (looks.mode & kKept) | FILE_ATTRIBUTE_NORMAL;
+  static_cast<void>(
+      ::SetFileInformationByHandle(handle_of(file), FileBasicInfo, &basic, sizeof basic));
+}
+
+Status rename_over(const File& directory, const std::string& from, const std::string& to) {
+  const std::string from_path = joined_path(directory.path(), from);
+  const std::string to_path = joined_path(directory.path(), to);
+  // One step (rename cannot take the place of a file here).
+  if (!windows::move_file(utf16_from_utf8(from_path).c_str(), utf16_from_utf8(to_path).c_str(),
+                          from_path.c_str(), to_path.c_str())) {
+    return windows::error(Operation::kReplace, to_path, ::GetLastError());
+  }
+  return {};
+}
+
+Status remove_name(const File& directory, const std::string& name) {
+  const std::string path = joined_path(directory.path(), name);
+  if (!windows::delete_file(utf16_from_utf8(path).c_str())) {
+    return windows::error(Operation::kReplace, path, ::GetLastError());
+  }
+  return {};
+}
+
+Status remove_open_file(const File& directory, const std::string& name, const File& file) {
+  FILE_DISPOSITION_INFO disposition{};
+  disposition.DeleteFile = TRUE;
+  if (!::SetFileInformationByHandle(handle_of(file), FileDispositionInfo, &disposition,
+                                    sizeof disposition)) {
+    return windows::error(Operation::kReplace, joined_path(directory.path(), name),
+                          ::GetLastError());
+  }
+  return {};
+}
+
+Status check_name_rules(const File& directory, const std::string& name) {
+  const std::string path = joined_path(directory.path(), name);
+  const std::wstring wide = utf16_from_utf8(path);
+  const DWORD attributes = ::GetFileAttributesW(wide.c_str());
+  if (attributes == INVALID_FILE_ATTRIBUTES) return {};
+  if (attributes & FILE_ATTRIBUTE_READONLY) {
+    return Status::system(Code::kWriteProtected, Operation::kReplace, path, ERROR_ACCESS_DENIED);
+  }
+  // Replacing needs the right to delete it, which another program that
+  // holds the file open without sharing that right withholds.
+  HANDLE target = ::CreateFileW(wide.c_str(), DELETE, kShareAll, nullptr, OPEN_EXISTING,
+                                FILE_ATTRIBUTE_NORMAL, nullptr);
+  if (target == INVALID_HANDLE_VALUE) {
+    return windows::error(Operation::kReplace, path, ::GetLastError());
+  }
+  ::CloseHandle(target);
+  return {};
+}
+
+Status list_names(const File& directory, std::vector<std::string>& names) {
+  names.clear();
   WIN32_FIND_DATAW found;
-  HANDLE search = ::FindFirstFileW(
-      utf16_from_utf8(joined_path(directory.path(), name + ".zorvek-*.tmp")).c_str(), &found);
-  if (search == INVALID_HANDLE_VALUE) return;
+  HANDLE search =
+      ::FindFirstFileW(utf16_from_utf8(joined_path(directory.path(), "*")).c_str(), &found);
+  if (search == INVALID_HANDLE_VALUE) {
+    const DWORD error = ::GetLastError();
+    if (error == ERROR_FILE_NOT_FOUND) return {};
+    return windows::error(Operation::kRead, directory_name(directory), error);
+  }
   do {
-    const std::string entry = utf8_from_utf16(found.cFileName);
-    std::uint64_t process = 0;
-    if (!is_scratch_name(name, entry, process) || process_is_running(process) ||
-        (found.dwFileAttributes & (FILE_ATTRIBUTE_DIRECTORY | FILE_ATTRIBUTE_REPARSE_POINT))) {
-      continue;
-    }
-    const std::string path = joined_path(directory.path(), entry);
-    const std::wstring wide = utf16_from_utf8(path);
-    // Shared for reading alone: a scratch file still being written (opened
-    // without sharing) cannot be opened, nor can one be written while read.
-    HANDLE handle = ::CreateFileW(wide.c_str(), GENERIC_READ, FILE_SHARE_READ | FILE_SHARE_DELETE,
-                                  nullptr, OPEN_EXISTING, FILE_FLAG_OPEN_REPARSE_POINT, nullptr);
-    if (handle == INVALID_HANDLE_VALUE) continue;
-    File file;
-    file.reset(reinterpret_cast<std::intptr_t>(handle), path);
-    FileIdentity identity;
-    std::uint64_t size = 0;
-    if (!identity_of(file, identity).ok() ||
-        std::find(keep.begin(), keep.end(), identity) != keep.end() ||
-        !file_size(file, size).ok() || size > kLargestScratchFile) {
-      continue;
-    }
-    char content[kLargestScratchFile];
-    std::size_t got = 0;
-    if (!read_at(file, 0, content, sizeof content, got).ok() ||
-        !is_left(std::string_view(content, got))) {
-      continue;
-    }
-    static_cast<void>(close_file(file));
-    if (windows::delete_file(wide.c_str())) removed.push_back(entry);
+    const std::string name = utf8_from_utf16(found.cFileName);
+    if (name != "." && name != "..") names.push_back(name);
   } while (::FindNextFileW(search, &found));
   ::FindClose(search);
+  return {};
+}
+
+Status open_if_unused(const File& directory, const std::string& name, File& file) {
+  const std::string path = joined_path(directory.path(), name);
+  // Shared for reading alone: a file still being written (opened without
+  // sharing) cannot be opened, nor can one be written while it is read. A
+  // link is opened itself, not followed.
+  HANDLE handle = ::CreateFileW(utf16_from_utf8(path).c_str(), GENERIC_READ,
+                                FILE_SHARE_READ | FILE_SHARE_DELETE, nullptr, OPEN_EXISTING,
+                                FILE_FLAG_OPEN_REPARSE_POINT, nullptr);
+  if (handle == INVALID_HANDLE_VALUE) {
+    return windows::error(Operation::kOpen, path, ::GetLastError());
+  }
+  File opened;
+  opened.reset(reinterpret_cast<std::intptr_t>(handle), path);
+  BY_HANDLE_FILE_INFORMATION information;
+  if (!::GetFileInformationByHandle(handle, &information)) {
+    return windows::error(Operation::kOpen, path, ::GetLastError());
+  }
+  if (::GetFileType(handle) != FILE_TYPE_DISK ||
+      (information.dwFileAttributes & (FILE_ATTRIBUTE_DIRECTORY | FILE_ATTRIBUTE_REPARSE_POINT))) {
+    return Status::system(Code::kNotRegularFile, Operation::kOpen, path);
+  }
+  file = std::move(opened);
+  return {};
 }
 
 Status lock_directory(const File& directory, File& lock) {

@@ -16,6 +16,8 @@ inline Code code_of(int error_number) {
     case EACCES:
     case EPERM:
       return Code::kAccessDenied;
+    case EEXIST:
+      return Code::kExists;
     case ENOSPC:
       return Code::kNoSpace;
     case EDQUOT:

@@ -1,5 +1,7 @@
 #pragma once
 
+#include <cstdint>
+
 namespace zorvek {
 
 // Sets up the process as the program needs it, before anything else (no
@@ -8,6 +10,14 @@ namespace zorvek {
 // the parent blocked is unblocked (unblock_stop_requests), and past a file
 // size limit a write fails with an error instead of ending the process.
 void prepare_process();
+
+// This process's number.
+std::uint64_t this_process();
+
+// Whether the process numbered process is running here (or may be: one of
+// another user's, which this one may not look at). A number no process of
+// this system can have is none.
+bool process_is_running(std::uint64_t process);
 
 // Writes text, a line of its own with its line end, to standard error
 // without allocating any memory: for when there is none.

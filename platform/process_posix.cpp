@@ -1,5 +1,7 @@
 #include <unistd.h>
 
+#include <cerrno>
+#include <climits>
 #include <csignal>
 #include <string_view>
 
@@ -14,6 +16,14 @@ void prepare_process() {
   open_closed_standard_streams();
   unblock_stop_requests();
   std::signal(SIGXFSZ, SIG_IGN);
+}
+
+std::uint64_t this_process() { return static_cast<std::uint64_t>(::getpid()); }
+
+bool process_is_running(std::uint64_t process) {
+  if (process == 0 || process > static_cast<std::uint64_t>(INT_MAX)) return false;
+  // EPERM: another user's, which this one may not signal.
+  return ::kill(static_cast<pid_t>(process), 0) == 0 || errno == EPERM;
 }
 
 void write_error_line(const char* text) {

@@ -14,6 +14,21 @@ void prepare_process() {
   unblock_stop_requests();
 }
 
+std::uint64_t this_process() { return ::GetCurrentProcessId(); }
+
+bool process_is_running(std::uint64_t process) {
+  // Windows numbers its processes in 32 bits: a larger number is none of them.
+  if (process > 0xFFFFFFFFu) return false;
+  HANDLE handle =
+      ::OpenProcess(PROCESS_QUERY_LIMITED_INFORMATION, FALSE, static_cast<DWORD>(process));
+  // Access denied: one this user may not look at.
+  if (handle == nullptr) return ::GetLastError() == ERROR_ACCESS_DENIED;
+  DWORD exit_code = 0;
+  const bool running = ::GetExitCodeProcess(handle, &exit_code) && exit_code == STILL_ACTIVE;
+  ::CloseHandle(handle);
+  return running;
+}
+
 void write_error_line(const char* text) {
   HANDLE errors = ::GetStdHandle(STD_ERROR_HANDLE);
   DWORD written = 0;

@@ -12,6 +12,7 @@ enum class Code : std::uint8_t {
   kOk,
   // What the system reports about a file or the console.
   kNotFound,
+  kExists,  // something has the name already
   kAccessDenied,
   kNoSpace,
   kQuotaExceeded,

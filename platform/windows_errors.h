@@ -19,6 +19,9 @@ inline Code code_of(DWORD error) {
       return Code::kNotFound;
     case ERROR_ACCESS_DENIED:
       return Code::kAccessDenied;
+    case ERROR_FILE_EXISTS:
+    case ERROR_ALREADY_EXISTS:
+      return Code::kExists;
     case ERROR_DISK_FULL:
     case ERROR_HANDLE_DISK_FULL:
       return Code::kNoSpace;

@@ -4,6 +4,7 @@
 
 #include "store/file_edges.h"
 #include "store/file_names.h"
+#include "store/file_replacement.h"
 #include "store/list_scanner.h"
 #include "store/number_text.h"
 #include "store/system_texts.h"

@@ -33,6 +33,8 @@ std::string reason_text(const Status& status) {
   switch (status.code()) {
     case Code::kNotFound:
       return "Datei nicht gefunden";
+    case Code::kExists:
+      return "unter diesem Namen gibt es schon eine Datei";
     case Code::kAccessDenied:
       return "Zugriff verweigert";
     case Code::kNoSpace:

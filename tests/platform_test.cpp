@@ -11,9 +11,9 @@
 #include <thread>
 
 #include "platform/files.h"
-#include "platform/files_shared.h"
 #include "platform/offset_write.h"
 #include "platform/utf8.h"
+#include "store/file_replacement.h"
 #include "tests/test_support.h"
 #include "threads/chunks_ahead.h"
 #include "threads/worker.h"
