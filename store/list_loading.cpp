@@ -223,9 +223,12 @@ Status read_entries(ListFiles& files, const ImportListener& listener, PrimeList&
   Stop stop = Stop::kReached;
   if (Status status = read_counted_list(m, listed, listener, stop); !status.ok()) return status;
   found.counted = m.matched;
-  // Adopted: the next primes after the counted ones, up to the capacity.
+  // Adopted: the next primes after the counted ones, up to the capacity. A
+  // list of nothing but "2" without its line end is a first run's write cut
+  // short and can be read only one way: the first prime, completed by the
+  // next line end written, as a counted one would be.
   if (stop == Stop::kReached && m.matched < limit) {
-    if (Status status = match_entries(m, limit - m.matched, false, stop); !status.ok()) {
+    if (Status status = match_entries(m, limit - m.matched, m.matched == 0, stop); !status.ok()) {
       return status;
     }
   }

@@ -56,6 +56,14 @@ std::vector<RepairableState> repairable_states() {
        .told = "Hinweis: config.dat fehlte und wurde aus primzahlen.dat neu aufgebaut: 10 "
                "Primzahlen, Kapazitaet 4000000.\n",
        .after = kRepairedTwelve},
+      // A first run's write cut after its first byte: the prime 2, whole but
+      // for its line end, as a count of 1 would have taken it.
+      {.name = "nothing but the first prime, without its line end, and no count file",
+       .files = {.primes = "2", .count = std::nullopt},
+       .answer = "5\n",
+       .told = "Hinweis: config.dat fehlte und wurde aus primzahlen.dat neu aufgebaut: 1 "
+               "Primzahlen, Kapazitaet 4000000.\n",
+       .after = {.primes = primes_text(5), .count = native("5\n4000000")}},
       {.name = "count 0 adopts the file",
        .files = {.primes = ten, .count = "0\n4000000"},
        .answer = "12\n",
