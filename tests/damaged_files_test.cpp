@@ -274,6 +274,9 @@ struct UnsoundState {
 
 std::vector<UnsoundState> unsound_states() {
   const std::string ten = primes_text(10);
+  const std::string kExpected =
+      "Fehler in config.dat: erwartet werden zwei ganze Zahlen von 0 bis 4294967295 (Anzahl der "
+      "Primzahlen und Kapazitaet), ";
   const std::string utf16_with_a_letter(
       "\xFF\xFE"
       "1\0"
@@ -284,83 +287,84 @@ std::vector<UnsoundState> unsound_states() {
       {.name = "count file is text",
        .files = {.primes = ten, .count = "zehn\n4000000"},
        .answer = "12\n",
-       .error = "config.dat"},
+       .error = kExpected + "gefunden wurde \"zehn\""},
       {.name = "count with sign",
        .files = {.primes = ten, .count = "-4\n4000000"},
        .answer = "12\n",
-       .error = "config.dat"},
+       .error = kExpected + "gefunden wurde \"-4\""},
       {.name = "capacity overflows",
        .files = {.primes = ten, .count = "10\n4294967296"},
        .answer = "12\n",
-       .error = "config.dat"},
+       .error = kExpected + "gefunden wurde \"4294967296\""},
       {.name = "one number only",
        .files = {.primes = ten, .count = "10"},
        .answer = "12\n",
-       .error = "config.dat"},
+       .error = kExpected + "gefunden wurden 1"},
       {.name = "empty count file",
        .files = {.primes = ten, .count = ""},
        .answer = "12\n",
-       .error = "config.dat"},
+       .error = kExpected + "gefunden wurden 0"},
       {.name = "capacity below count",
        .files = {.primes = ten, .count = "10\n5"},
        .answer = "12\n",
-       .error = "config.dat"},
+       .error = "Fehler in config.dat: die Kapazitaet 5 ist kleiner als die Anzahl 10"},
       {.name = "capacity 0",
        .files = {.primes = ten, .count = "0\n0"},
        .answer = "12\n",
-       .error = "config.dat"},
+       .error = "Fehler in config.dat: die Kapazitaet (zweite Zahl) ist 0"},
       {.name = "not a number",
        .files = {.primes = "2\n3\nfive\n7\n", .count = "4\n4000000"},
        .answer = "6\n",
-       .error = "primzahlen.dat, Zeile 3: \"five\" ist keine Zahl"},
+       .error = "Fehler in primzahlen.dat, Zeile 3: \"five\" ist keine Zahl"},
       {.name = "a zero",
        .files = {.primes = "2\n3\n0\n7\n", .count = "4\n4000000"},
        .answer = "6\n",
-       .error = "primzahlen.dat, Zeile 3: 0"},
+       .error = "Fehler in primzahlen.dat, Zeile 3: 0 ist keine Primzahl"},
       {.name = "first entry not 2",
        .files = {.primes = "3\n5\n7\n11\n", .count = "4\n4000000"},
        .answer = "6\n",
-       .error = "primzahlen.dat, Zeile 1"},
+       .error = "Fehler in primzahlen.dat, Zeile 1: die erste Primzahl muss 2 sein, gefunden 3"},
       {.name = "a prime left out",
        .files = {.primes = "2\n3\n7\n5\n", .count = "4\n4000000"},
        .answer = "6\n",
-       .error = "primzahlen.dat, Zeile 3: die Primzahl 5 fehlt vor 7"},
+       .error = "Fehler in primzahlen.dat, Zeile 3: die Primzahl 5 fehlt vor 7"},
       {.name = "a repeated entry",
        .files = {.primes = "2\n3\n3\n5\n", .count = "4\n4000000"},
        .answer = "6\n",
-       .error = "primzahlen.dat, Zeile 3: 3 ist nicht groesser als der vorige Eintrag 3"},
+       .error = "Fehler in primzahlen.dat, Zeile 3: 3 ist nicht groesser als der vorige Eintrag 3"},
       {.name = "value above 32 bits",
        .files = {.primes = "2\n3\n5\n4294967296\n", .count = "4\n4000000"},
        .answer = "6\n",
-       .error = "primzahlen.dat, Zeile 4"},
+       .error = "Fehler in primzahlen.dat, Zeile 4: \"4294967296\" ist groesser als 4294967295"},
       {.name = "nothing usable",
        .files = {.primes = "abc\n", .count = "0\n4000000"},
        .answer = "6\n",
-       .error = "primzahlen.dat"},
+       .error = "Fehler in primzahlen.dat, Zeile 1: keine Primzahl darin, die Liste muss mit der "
+                "Zeile 2 beginnen"},
       {.name = "empty primes file while the count names 1000",
        .files = {.primes = "", .count = "1000\n203280221"},
        .answer = "60\n",
        .error = "Fehler: primzahlen.dat ist leer, aber config.dat nennt 1000 Primzahlen; fuer "
-                "einen Neuanfang beide Dateien loeschen."},
+                "einen Neuanfang beide Dateien loeschen. Es wurde nichts veraendert."},
       {.name = "a missing list beside a count file naming primes",
        .files = {.primes = std::nullopt, .count = "1000\n203280221"},
        .answer = "60\n",
        .error = "Fehler: primzahlen.dat fehlt, aber config.dat nennt 1000 Primzahlen; wurde die "
                 "Liste verschoben, sie zurueckholen, fuer einen Neuanfang config.dat loeschen. Es "
-                "wurde nichts veraendert.\n"},
+                "wurde nichts veraendert."},
       // The list proves itself: each entry is the prime at its place.
       {.name = "a prime missing from the counted list",
        .files = {.primes = "2\n3\n5\n7\n11\n17\n", .count = "6\n4000000"},
        .answer = "60\n",
-       .error = "primzahlen.dat, Zeile 6: die Primzahl 13 fehlt vor 17"},
+       .error = "Fehler in primzahlen.dat, Zeile 6: die Primzahl 13 fehlt vor 17"},
       {.name = "a composite in the counted list",
        .files = {.primes = "2\n3\n5\n7\n9\n11\n", .count = "6\n4000000"},
        .answer = "60\n",
-       .error = "primzahlen.dat, Zeile 5: 9 ist keine Primzahl, erwartet wurde 11"},
+       .error = "Fehler in primzahlen.dat, Zeile 5: 9 ist keine Primzahl, erwartet wurde 11"},
       {.name = "a composite as the last entry",
        .files = {.primes = "2\n3\n5\n7\n9\n", .count = "5\n4000000"},
        .answer = "60\n",
-       .error = "primzahlen.dat, Zeile 5: 9 ist keine Primzahl"},
+       .error = "Fehler in primzahlen.dat, Zeile 5: 9 ist keine Primzahl, erwartet wurde 11"},
       // A too-loose check of the first entries would let this pass.
       {.name = "4 counted where 5 is due",
        .files = {.primes = "2\n3\n4\n7\n11\n", .count = "5\n4000000"},
@@ -377,13 +381,15 @@ std::vector<UnsoundState> unsound_states() {
       {.name = "a torn first line that is no start of 2",
        .files = {.primes = "1", .count = "1\n4000000"},
        .answer = "5\n",
-       .error = "primzahlen.dat, Zeile 1: erwartet wurde die naechste Primzahl 2, gefunden \"1\""},
+       .error = "Fehler in primzahlen.dat, Zeile 1: erwartet wurde die naechste Primzahl 2, "
+                "gefunden \"1\""},
       // What programs of Windows leave: Notepad's "Unicode", Ctrl-Z of DOS tools, lone CRs.
       {.name = "count file in UTF-16 with other characters",
        .files = {.primes = ten, .count = utf16_with_a_letter},
        .answer = "12\n",
        .error = "Fehler in config.dat: in UTF-16 LE gespeichert und enthaelt andere Zeichen als "
-                "Ziffern und Leerraum; bitte im Editor als ANSI oder UTF-8 speichern"},
+                "Ziffern und Leerraum; bitte im Editor als ANSI oder UTF-8 speichern (Notepad: "
+                "\"Speichern unter\", Codierung UTF-8). Es wurde nichts veraendert."},
       {.name = "primes file saved as UTF-16",
        .files = {.primes = "\xFF\xFE"
                            "2\0",
@@ -408,8 +414,8 @@ TEST(DamagedFiles, EachUnsoundStateIsRefusedAndChangesNothing) {
     write_data_files(state.files);
     ProcessResult run = run_zorvek(dir.path(), state.answer);
     EXPECT_EQ(run.exit_status, 1) << state.name << "\n" << run.output;
-    EXPECT_NE(run.errors.find(native(state.error)), std::string::npos) << state.name << ":\n"
-                                                                       << run.errors;
+    // The whole message, on a line of its own, and nothing else.
+    EXPECT_EQ(run.errors, native(state.error + "\n")) << state.name;
     EXPECT_EQ(run.output.find("Wie weit"), std::string::npos) << state.name;
     EXPECT_TRUE(same_data_files(read_data_files(), state.files)) << state.name;
   }
