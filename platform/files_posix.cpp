@@ -459,17 +459,17 @@ Status list_names(const File& directory, std::vector<std::string>& names) {
   names.clear();
   const int listing = ::openat(fd_of(directory), ".", O_RDONLY | O_DIRECTORY | O_CLOEXEC);
   if (listing < 0) return posix::error(Operation::kRead, directory_name(directory), errno);
-  DIR* entries = ::fdopendir(listing);
+  // Closed however the loop ends: running out of memory throws.
+  const std::unique_ptr<DIR, int (*)(DIR*)> entries(::fdopendir(listing), &::closedir);
   if (entries == nullptr) {
     const int error_number = errno;
     ::close(listing);
     return posix::error(Operation::kRead, directory_name(directory), error_number);
   }
-  while (const dirent* entry = ::readdir(entries)) {
+  while (const dirent* entry = ::readdir(entries.get())) {
     const std::string_view name = entry->d_name;
     if (name != "." && name != "..") names.emplace_back(name);
   }
-  ::closedir(entries);
   return {};
 }
 

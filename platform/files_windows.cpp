@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <cwctype>
+#include <memory>
 
 #include "platform/files.h"
 #include "platform/files_shared.h"
@@ -368,11 +369,12 @@ Status list_names(const File& directory, std::vector<std::string>& names) {
     if (error == ERROR_FILE_NOT_FOUND) return {};
     return windows::error(Operation::kRead, directory_name(directory), error);
   }
+  // Closed however the loop ends: running out of memory throws.
+  const std::unique_ptr<void, BOOL(WINAPI*)(HANDLE)> closing(search, &::FindClose);
   do {
     const std::string name = utf8_from_utf16(found.cFileName);
     if (name != "." && name != "..") names.push_back(name);
   } while (::FindNextFileW(search, &found));
-  ::FindClose(search);
   return {};
 }
 
