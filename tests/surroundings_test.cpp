@@ -152,6 +152,25 @@ TEST(Surroundings, AListReachedUnderAScratchFilesNameIsNotRemoved) {
 
 #endif
 
+#if defined(__linux__)
+// Where descriptor fd of the run leads once the run has opened its
+// directory, well past its start, as /proc tells it.
+std::string descriptor_once_started(const ZorvekRun& run, const std::string& directory, int fd) {
+  const std::filesystem::path descriptors = "/proc/" + std::to_string(run.process) + "/fd";
+  const std::filesystem::path started = std::filesystem::canonical(directory);
+  for (int wait = 0; wait < 12000; ++wait) {
+    std::error_code error;
+    for (const auto& entry : std::filesystem::directory_iterator(descriptors, error)) {
+      if (std::filesystem::read_symlink(entry.path(), error) == started) {
+        return std::filesystem::read_symlink(descriptors / std::to_string(fd), error).string();
+      }
+    }
+    std::this_thread::sleep_for(std::chrono::milliseconds(10));
+  }
+  return "(the run never opened its directory)";
+}
+#endif
+
 // A parent may start the program with standard streams closed: no data
 // file may take their place, and the message meant for standard error must
 // not land in the list.
@@ -187,7 +206,18 @@ TEST(Surroundings, ClosedStandardStreamsNeverWriteIntoTheFiles) {
     ZorvekRun run = start_zorvek(dir.path(), c.input_open ? "" : kClosedStream,
                                  c.output_open ? dir.path() + "/../closed.out" : kClosedStream,
                                  c.errors_open ? errors_file : kClosedStream);
-    if (c.input_open) send_input(run, "12\n");
+    if (c.input_open) {
+#if defined(__linux__)
+      // While it waits for the answer, each stream closed at start is the null device.
+      for (const auto& [fd, open] : {std::pair{1, c.output_open}, std::pair{2, c.errors_open}}) {
+        if (!open && !under_emulator()) {
+          EXPECT_EQ(descriptor_once_started(run, dir.path(), fd), "/dev/null")
+              << c.name << ", descriptor " << fd;
+        }
+      }
+#endif
+      send_input(run, "12\n");
+    }
     EXPECT_EQ(wait_for_zorvek(run, 120), c.exit_status) << c.name;
     EXPECT_EQ(read_file("primzahlen.dat"), primes_text(c.primes_after)) << c.name;
     EXPECT_EQ(read_file("config.dat"), c.primes_after == 10 && !c.first_run
