@@ -121,6 +121,31 @@ TEST(Surroundings, AScratchFileInUseIsNotRemoved) {
   EXPECT_EQ(run.output.find("Hilfsdatei"), std::string::npos) << run.output;
   EXPECT_EQ(read_file(name), "12\n4000000");
 }
+
+// A live process of another user can be seen, not signalled: the scratch
+// file named for it stays, while that of a process no longer there goes.
+// Process 1 (init) is the superuser's, who runs the program as nobody.
+TEST(Surroundings, AScratchFileOfAnotherUsersLiveProcessIsNotRemoved) {
+  struct stat init;
+  if (::stat("/proc/1", &init) != 0) GTEST_SKIP() << "no process 1 to be seen here";
+  if (init.st_uid == (superuser() ? uid_t{65534} : ::geteuid())) {
+    GTEST_SKIP() << "process 1 belongs to the user who runs the program";
+  }
+  ScratchDirectory dir;
+  ASSERT_TRUE(std::filesystem::create_directory("data"));
+  write_data_files(stored_list(10), "data");
+  const std::string live = "data/config.dat.zorvek-1.tmp";
+  const std::string ended = std::string("data/config.dat.zorvek-") + kNoProcess + ".tmp";
+  write_file(live, "12\n4000000");
+  write_file(ended, "12\n4000000");
+  if (superuser()) {
+    ASSERT_EQ(std::system("chown -R 65534:65534 data && chmod 0755 ."), 0);
+  }
+  ProcessResult run = run_as_another_user(dir.path(), dir.path() + "/data", "12\n");
+  EXPECT_EQ(run.exit_status, 0) << run.errors;
+  EXPECT_EQ(read_file(live), "12\n4000000");
+  EXPECT_FALSE(file_exists(ended)) << run.output;
+}
 #endif
 
 #if defined(_WIN32)
