@@ -337,6 +337,11 @@ TEST(Surroundings, TheCountFileKeepsOwnerGroupAndMode) {
            Case{"another user's, run by the superuser",
                 "chown 65534:65534 config.dat primzahlen.dat && chmod 640 config.dat", 0640,
                 "65534:65534", true},
+           // The superuser may write any file that someone may write.
+           Case{"writable by its group alone, run by the superuser", "chmod 060 config.dat", 060,
+                "", true},
+           Case{"writable by others alone, run by the superuser", "chmod 402 config.dat", 0402, "",
+                true},
        }) {
     if (c.needs_superuser && !superuser()) continue;  // a skip is reported below
     ScratchDirectory dir;
@@ -362,6 +367,23 @@ TEST(Surroundings, TheCountFileKeepsOwnerGroupAndMode) {
     EXPECT_EQ(mode_of("primzahlen.dat"), mode) << umask;
   }
   if (!superuser()) GTEST_SKIP() << "keeping another user's file needs the superuser";
+}
+
+// Where the owner cannot be given, the group still can: nobody, in the
+// group of the superuser's count file, runs the program and owns the new one.
+TEST(Surroundings, TheCountFileKeepsItsGroupWhereItsOwnerCannotBeGiven) {
+  if (!superuser()) GTEST_SKIP() << "a file of another owner in one's group needs the superuser";
+  ScratchDirectory dir;
+  ASSERT_TRUE(std::filesystem::create_directory("data"));
+  write_data_files(stored_list(10), "data");
+  ASSERT_EQ(std::system("chown -R 65534:65534 data && chmod 0755 . && "
+                        "chown 0:4242 data/config.dat && chmod 660 data/config.dat"),
+            0);
+  ProcessResult run = run_as_another_user(dir.path(), dir.path() + "/data", "12\n", "4242");
+  EXPECT_EQ(run.exit_status, 0) << run.errors;
+  EXPECT_EQ(read_file("data/config.dat"), native("12\n4000000"));
+  EXPECT_EQ(owner_of("data/config.dat"), "65534:4242");
+  EXPECT_EQ(mode_of("data/config.dat"), 0660u);
 }
 
 TEST(Surroundings, AWriteProtectedCountFileIsRefusedBeforeAnyWork) {
