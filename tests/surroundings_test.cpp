@@ -122,6 +122,48 @@ TEST(Surroundings, AScratchFileInUseIsNotRemoved) {
   EXPECT_EQ(read_file(name), "12\n4000000");
 }
 
+// Under a scratch file's name only a regular file can be one left behind:
+// a FIFO, a link, a directory or a device stays, even one that reads as an
+// empty scratch file would (the null device).
+TEST(Surroundings, OnlyARegularFileUnderAScratchNameIsRemoved) {
+  struct Case {
+    std::string make;  // shell command that makes it under NAME
+    std::filesystem::file_type type;
+    bool needs_superuser;
+  };
+  const std::string name = std::string("config.dat.zorvek-") + kNoProcess + ".tmp";
+  bool all_ran = true;
+  for (const Case& c :
+       {Case{"mkfifo NAME", std::filesystem::file_type::fifo, false},
+        Case{"ln -s left NAME", std::filesystem::file_type::symlink, false},
+        Case{"mkdir NAME", std::filesystem::file_type::directory, false},
+        Case{"mknod -m 666 NAME c 1 3", std::filesystem::file_type::character, true}}) {
+    if (c.needs_superuser && !superuser()) {
+      all_ran = false;
+      continue;
+    }
+    ScratchDirectory dir;
+    write_data_files(stored_list(10));
+    write_file("left", "12\n4000000");
+    std::string make = c.make;
+    ASSERT_EQ(std::system(make.replace(make.find("NAME"), 4, name).c_str()), 0) << make;
+    if (c.type == std::filesystem::file_type::character) {
+      // A device node on a file system mounted nodev cannot be opened: nothing to see.
+      const int device = ::open(name.c_str(), O_RDONLY | O_CLOEXEC);
+      if (device < 0) {
+        all_ran = false;
+        continue;
+      }
+      ::close(device);
+    }
+    ProcessResult run = run_zorvek(dir.path(), "12\n");
+    EXPECT_EQ(run.exit_status, 0) << c.make << ": " << run.errors;
+    EXPECT_EQ(run.output.find("Hilfsdatei"), std::string::npos) << c.make << ": " << run.output;
+    EXPECT_EQ(std::filesystem::symlink_status(name).type(), c.type) << c.make;
+  }
+  if (!all_ran) GTEST_SKIP() << "a device node needs the superuser and a file system without nodev";
+}
+
 // A live process of another user can be seen, not signalled: the scratch
 // file named for it stays, while that of a process no longer there goes.
 // Process 1 (init) is the superuser's, who runs the program as nobody.
