@@ -56,6 +56,13 @@ std::vector<RepairableState> repairable_states() {
        .told = "Hinweis: config.dat fehlte und wurde aus primzahlen.dat neu aufgebaut: 10 "
                "Primzahlen, Kapazitaet 4000000.\n",
        .after = kRepairedTwelve},
+      {.name = "count file missing, a torn line and zero bytes",
+       .files = {.primes = ten + "3" + std::string(2, '\0'), .count = std::nullopt},
+       .answer = "12\n",
+       .told = "Hinweis: config.dat fehlte und wurde aus primzahlen.dat neu aufgebaut: 10 "
+               "Primzahlen, Kapazitaet 4000000; 3 Bytes am Ende von primzahlen.dat "
+               "abgeschnitten.\n",
+       .after = kRepairedTwelve},
       {.name = "count 0 adopts the file",
        .files = {.primes = ten, .count = "0\n4000000"},
        .answer = "12\n",
