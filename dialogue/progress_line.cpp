@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <array>
+#include <cassert>
 #include <chrono>
 #include <cmath>
 #include <cstdio>
@@ -17,8 +18,6 @@ using Clock = std::chrono::steady_clock;
 
 constexpr auto kFirstDraw = std::chrono::seconds(1);
 constexpr auto kRedraw = std::chrono::milliseconds(250);
-// The rate is taken over the last few seconds: it falls as the primes grow.
-constexpr std::size_t kRateSamples = 12;
 
 // "1,7 Mio./s", "12,3 Tsd./s" or "850/s", with a decimal comma as German writes it.
 void format_rate(char* out, std::size_t size, double rate) {
@@ -37,36 +36,31 @@ int format_time_left(char* out, std::size_t size, double seconds) {
   return std::snprintf(out, size, "%llu h %llu min", whole / 3600, whole / 60 % 60);
 }
 
-struct Sample {
-  Clock::time_point when;
-  std::uint32_t count;
-};
-
-// Primes per second between the oldest and the newest of the samples kept
-// (at least two).
-double rate_of(const std::array<Sample, kRateSamples>& samples, std::size_t taken) {
-  const Sample& newest = samples[(taken - 1) % kRateSamples];
-  const Sample& oldest = samples[taken > kRateSamples ? taken % kRateSamples : 0];
-  double seconds = std::chrono::duration<double>(newest.when - oldest.when).count();
-  return seconds > 0 ? (newest.count - oldest.count) / seconds : 0;
-}
-
 // Columns the line may take: the terminal's, but never its last one, where a
 // terminal may wrap. Read afresh, as the window may change size.
 std::size_t room_on_terminal() { return std::min<std::size_t>(terminal_width(), 200) - 1; }
 
 }  // namespace
 
+void ProgressRate::sample(Clock::time_point when, std::uint32_t count) {
+  if (count != 0) samples_[taken_++ % kKept] = {when, count};
+}
+
+double ProgressRate::rate() const {
+  assert(known());
+  // Until the kept counts are full, the oldest is the first.
+  const Sample& newest = samples_[(taken_ - 1) % kKept];
+  const Sample& oldest = samples_[taken_ > kKept ? taken_ % kKept : 0];
+  double seconds = std::chrono::duration<double>(newest.when - oldest.when).count();
+  return seconds > 0 ? (newest.count - oldest.count) / seconds : 0;
+}
+
 void ProgressLine::draw_until_done() {
   const RunWatch& watch = *watch_;
   const std::uint32_t goal = goal_;
-  std::array<Sample, kRateSamples> samples{};
-  std::size_t taken = 0;
+  ProgressRate rate;
   // Samples start once the run has published its first count.
-  auto take_sample = [&] {
-    const std::uint32_t count = watch.count();
-    if (count != 0) samples[taken++ % kRateSamples] = {Clock::now(), count};
-  };
+  auto take_sample = [&] { rate.sample(Clock::now(), watch.count()); };
   take_sample();
   // The widest text drawn on the line at the cursor; 0 once the program was
   // seen out of the terminal's foreground, as that line is the shell's then.
@@ -78,9 +72,9 @@ void ProgressLine::draw_until_done() {
     std::size_t length = 0;
     const std::size_t room = room_on_terminal();
     // Not before a rate is known.
-    if (taken >= 2) {
+    if (rate.known()) {
       const auto [count, last_prime] = watch.reached();
-      ProgressFigures figures{count, goal, last_prime, rate_of(samples, taken)};
+      ProgressFigures figures{count, goal, last_prime, rate.rate()};
       length = progress_text(std::span(text).subspan(1, room), figures);
     }
     // Asked right before the write: a run sent to the background meanwhile

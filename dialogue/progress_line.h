@@ -1,5 +1,6 @@
 #pragma once
 
+#include <array>
 #include <chrono>
 #include <cstddef>
 #include <cstdint>
@@ -26,6 +27,34 @@ struct ProgressFigures {
 // even the count with its goal fits, nothing is written. Returns the length.
 // Allocates nothing.
 std::size_t progress_text(std::span<char> line, const ProgressFigures& figures);
+
+// The rate the progress line shows: primes per second between the oldest
+// and the newest of the last counts sampled, a few seconds at the line's
+// pace (the rate falls as the primes grow). Allocates nothing.
+class ProgressRate {
+ public:
+  using Clock = std::chrono::steady_clock;
+
+  // Keeps count as seen at when, in place of the oldest of those kept once
+  // they are full; a count of 0 (the run has published none yet) is not kept.
+  void sample(Clock::time_point when, std::uint32_t count);
+
+  // Whether two counts are kept, to tell a rate from.
+  bool known() const { return taken_ >= 2; }
+
+  // Primes per second between the oldest and the newest count kept; 0 when
+  // no time passed between them. Requires known().
+  double rate() const;
+
+ private:
+  static constexpr std::size_t kKept = 12;
+  struct Sample {
+    Clock::time_point when;
+    std::uint32_t count;
+  };
+  std::array<Sample, kKept> samples_{};
+  std::size_t taken_ = 0;  // counts kept so far, including those given up
+};
 
 // Draws a run's progress in place on the terminal while it goes, from a
 // thread of its own so that the run never waits for the terminal.

@@ -2,7 +2,6 @@
 
 #include <charconv>
 
-#include "platform/files.h"
 #include "store/number_text.h"
 
 namespace zorvek {
@@ -39,10 +38,10 @@ std::size_t ctrl_z_at_end(std::string_view tail) {
   return count;
 }
 
-std::string_view line_end_after(char last) {
+std::string_view line_end_after(char last, std::string_view line_end) {
   if (last == '\n') return {};
   if (last == '\r') return "\n";
-  return kLineEnd;
+  return line_end;
 }
 
 TornTail::TornTail(std::uint32_t next_prime) {

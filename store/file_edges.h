@@ -32,10 +32,12 @@ const char* encoding_name(TextEncoding encoding);
 // Windows' text mode reads as the end of the text.
 std::size_t ctrl_z_at_end(std::string_view tail);
 
-// The line end the next line needs after a text whose last byte is last: none
-// after a line feed, a line feed after a carriage return (the line end was
-// cut between them), kLineEnd after anything else.
-std::string_view line_end_after(char last);
+// The line end the next line needs after a text whose last byte is last, on
+// a system whose own line end is line_end (kLineEnd; a parameter, so that
+// each system's rule is tested on every system): none after a line feed, a
+// line feed after a carriage return (the line end was cut between them, and
+// a whole one would leave an empty line), line_end after anything else.
+std::string_view line_end_after(char last, std::string_view line_end);
 
 // Judges, a piece at a time, whether the bytes after a list's last whole
 // line are what a run leaves when it is ended while it writes the next

@@ -188,7 +188,7 @@ Status note_pending_line_end(ListFiles& files) {
   std::size_t got = 0;
   Status status = read_at(files.primes, files.primes_size - 1, &last, 1, got);
   if (!status.ok()) return status.told(failure_text(status));
-  files.pending_line_end = line_end_after(last);
+  files.pending_line_end = line_end_after(last, kLineEnd);
   return {};
 }
 

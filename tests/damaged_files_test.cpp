@@ -64,6 +64,13 @@ std::vector<RepairableState> repairable_states() {
        .told = "Hinweis: config.dat fehlte und wurde aus primzahlen.dat neu aufgebaut: 1 "
                "Primzahlen, Kapazitaet 4000000.\n",
        .after = {.primes = primes_text(5), .count = native("5\n4000000")}},
+      {.name = "count file missing, a torn line and zero bytes",
+       .files = {.primes = ten + "3" + std::string(2, '\0'), .count = std::nullopt},
+       .answer = "12\n",
+       .told = "Hinweis: config.dat fehlte und wurde aus primzahlen.dat neu aufgebaut: 10 "
+               "Primzahlen, Kapazitaet 4000000; 3 Bytes am Ende von primzahlen.dat "
+               "abgeschnitten.\n",
+       .after = kRepairedTwelve},
       {.name = "count 0 adopts the file",
        .files = {.primes = ten, .count = "0\n4000000"},
        .answer = "12\n",
@@ -433,6 +440,26 @@ TEST(DamagedFiles, ARepairIsKeptWhenNoAnswerFollows) {
             std::string::npos)
       << run.errors;
   EXPECT_TRUE(same_data_files(read_data_files(), {.primes = ten, .count = "10\n4000000"}));
+}
+
+// A list grown past the first capacity (raised by hand) whose count file is
+// lost: the count file made anew holds the whole list, so the next run goes
+// on from it.
+TEST(DamagedFiles, ACountFileRebuiltForAListPastTheFirstCapacityHoldsItAll) {
+  constexpr std::size_t kPrimes = 4000001;
+  const std::string counted = std::to_string(kPrimes);
+  ScratchDirectory dir;
+  write_data_files({.primes = primes_text(kPrimes), .count = std::nullopt});
+  ProcessResult run = run_zorvek(dir.path(), counted + "\n");
+  EXPECT_EQ(run.exit_status, 0) << run.errors;
+  EXPECT_NE(run.output.find(native("Hinweis: config.dat fehlte und wurde aus primzahlen.dat neu "
+                                   "aufgebaut: " +
+                                   counted + " Primzahlen, Kapazitaet " + counted + ".\n")),
+            std::string::npos)
+      << run.output;
+  EXPECT_EQ(read_file("config.dat"), native(counted + "\n" + counted));
+  ProcessResult next = run_zorvek(dir.path(), counted + "\n");
+  EXPECT_EQ(next.exit_status, 0) << next.errors;
 }
 
 // A list of 200,000 primes with one of them deep inside changed or left out

@@ -92,6 +92,30 @@ TEST(ProgressLine, TextInPlainGermanWithUnitsThatFitTheFigures) {
   }
 }
 
+// The rate from the line's start: between the first two counts, then over
+// the last twelve, never from a count not yet sampled. Counts every 250 ms
+// that grow faster and faster (1000 + 500 i^2), so that each span has its
+// own rate, on a machine up for hours (the steady clock counts from boot).
+TEST(ProgressLine, RateFromTheFirstTwoCountsOnThenOverTheLastTwelve) {
+  const auto boot = ProgressRate::Clock::time_point{} + std::chrono::hours(3);
+  struct Case {
+    std::uint32_t samples;
+    double rate;  // 0: none known yet
+  };
+  for (const Case& c : {Case{1, 0}, Case{2, 2000}, Case{3, 4000}, Case{12, 22000}, Case{13, 26000},
+                        Case{30, 94000}}) {
+    ProgressRate rate;
+    rate.sample(boot, 0);  // the run has published no count yet
+    for (std::uint32_t i = 0; i < c.samples; ++i) {
+      rate.sample(boot + std::chrono::milliseconds(250) * (i + 1), 1000 + 500 * i * i);
+    }
+    ASSERT_EQ(rate.known(), c.rate > 0) << c.samples;
+    if (rate.known()) {
+      EXPECT_NEAR(rate.rate(), c.rate, 1e-6 * c.rate) << c.samples;
+    }
+  }
+}
+
 // Never longer than the room given, where a terminal would wrap it: whole
 // fields are left off from the right, and a number is never cut.
 TEST(ProgressLine, TextLeavesOffWholeFieldsFromTheRightToFitTheRoom) {

@@ -12,6 +12,7 @@
 #include <iterator>
 #include <optional>
 #include <ostream>
+#include <sstream>
 #include <string>
 #include <vector>
 
@@ -257,6 +258,41 @@ TEST(Faults, ACrashOrPowerCutAfterAnyChangeLeavesFilesTheNextRunFinishes) {
       // Each repair, each prime, and each step of replacing the count file.
       EXPECT_GT(died, 25) << setup.name << ", " << ending;
     }
+  }
+}
+
+// The power cut of the plan itself, next to a crash at the same change: a
+// cut takes what the run wrote to a file since it last flushed it, and no
+// more; a crash takes nothing. Placed by the run's own report of its
+// changes: just before and right at the list's flush, the last flush before
+// the new count file is made.
+TEST(Faults, APowerCutLosesWhatWasNotFlushedAndNoMore) {
+  const StartingFiles setup = starting_files().back();
+  long list_flush = 0;
+  {
+    ScratchDirectory dir;
+    std::istringstream changes(run_planted(setup, dir, "report").errors);
+    long last_flush = 0;
+    std::string tag, what;
+    for (long change = 0; changes >> tag >> change >> what;) {
+      if (what == "flush") last_flush = change;
+      if (what == "create") list_flush = last_flush;
+    }
+  }
+  ASSERT_GT(list_flush, 1);
+  const std::string whole = without_cr(primes_text(setup.answer));
+  struct Case {
+    std::string plan;
+    std::string primes;  // without carriage returns
+  };
+  for (const Case& c : {Case{"powercut:" + std::to_string(list_flush - 1), setup.primes},
+                        Case{"crash:" + std::to_string(list_flush - 1), whole},
+                        Case{"powercut:" + std::to_string(list_flush), whole}}) {
+    ScratchDirectory dir;
+    ProcessResult run = run_planted(setup, dir, c.plan);
+    EXPECT_EQ(run.exit_status, 137) << c.plan << ": " << run.errors;
+    EXPECT_EQ(without_cr(read_file("primzahlen.dat")), c.primes) << c.plan;
+    EXPECT_EQ(read_file("config.dat"), setup.count) << c.plan;
   }
 }
 

@@ -29,25 +29,29 @@
 namespace zorvek::testing {
 namespace {
 
+// A file size limit (ulimit -f) reached midway: right after a line, or
+// inside one, whose written part is cut off again. The limit is set in
+// bytes (prlimit): the shells' ulimit counts blocks of 512 or 1024 bytes.
 TEST(InterruptedRuns, FileSizeLimitMidRunKeepsFileAndCountInStep) {
 #if defined(_WIN32)
   GTEST_SKIP() << "a file size limit (ulimit -f) exists on POSIX systems only";
 #endif
-  ScratchDirectory dir;
-  ASSERT_EQ(run_zorvek(dir.path(), "4\n").exit_status, 0);
-  // 64 KiB: the limit is reached after some thousand primes.
-  ProcessResult run = run_zorvek(dir.path(), "100000\n", "ulimit -f 64;");
-  EXPECT_EQ(run.exit_status, 1);
-  EXPECT_NE(run.errors.find("primzahlen.dat"), std::string::npos) << run.errors;
-  std::string primes = read_file("primzahlen.dat");
-  std::size_t lines = std::count(primes.begin(), primes.end(), '\n');
-  EXPECT_GT(lines, 4u);
-  EXPECT_TRUE(same_lines(primes, primes_text(lines)));
-  EXPECT_EQ(read_file("config.dat"), native(std::to_string(lines) + "\n4000000"));
+  constexpr std::size_t kLines = 5000;
+  const std::string kept = primes_text(kLines);
+  for (std::size_t limit : {kept.size(), kept.size() + 3}) {
+    ScratchDirectory dir;
+    ASSERT_EQ(run_zorvek(dir.path(), "4\n").exit_status, 0);
+    ProcessResult run =
+        run_zorvek(dir.path(), "100000\n", "prlimit --fsize=" + std::to_string(limit));
+    EXPECT_EQ(run.exit_status, 1) << limit;
+    EXPECT_NE(run.errors.find("primzahlen.dat"), std::string::npos) << limit << ": " << run.errors;
+    EXPECT_TRUE(same_lines(read_file("primzahlen.dat"), kept)) << limit;
+    EXPECT_EQ(read_file("config.dat"), native(std::to_string(kLines) + "\n4000000")) << limit;
 
-  ProcessResult next = run_zorvek(dir.path(), std::to_string(lines + 10) + "\n");
-  EXPECT_EQ(next.exit_status, 0);
-  EXPECT_TRUE(same_lines(read_file("primzahlen.dat"), primes_text(lines + 10)));
+    ProcessResult next = run_zorvek(dir.path(), std::to_string(kLines + 10) + "\n");
+    EXPECT_EQ(next.exit_status, 0) << limit;
+    EXPECT_TRUE(same_lines(read_file("primzahlen.dat"), primes_text(kLines + 10))) << limit;
+  }
 }
 
 TEST(InterruptedRuns, KilledRunIsContinuedWithoutLossOrDuplicate) {

@@ -10,6 +10,7 @@
 #include <map>
 #include <set>
 #include <sstream>
+#include <stdexcept>
 #include <string>
 #include <utility>
 #include <vector>
@@ -137,6 +138,10 @@ const std::map<std::string, Flags> kEmulatedModels = {
     {"max", {"popcnt", "avx2"}},  // AVX2, no AVX-512
 };
 
+// The feature a model of this processor lacks, as /proc/cpuinfo names it:
+// set when the test that makes such models runs EachModelGetsTheFastestPathsItHas.
+constexpr const char* kHiddenFlag = "ZORVEK_CPU_HIDDEN";
+
 // The flags of the first processor in /proc/cpuinfo; empty when there is none.
 Flags flags_of_this_processor() {
   std::ifstream cpuinfo("/proc/cpuinfo");
@@ -164,6 +169,8 @@ TEST(ProcessorChoice, EachModelGetsTheFastestPathsItHas) {
   } else {
     has = flags_of_this_processor();
     if (has.empty()) GTEST_SKIP() << "no /proc/cpuinfo here to tell what the processor has";
+    // Run as a model of this processor that lacks a feature (below).
+    if (const char* hidden = std::getenv(kHiddenFlag)) has.erase(hidden);
   }
 #endif
   const Kernel kernel = fastest_of(kKernelNeeds, has, Kernel::kPlain);
@@ -176,6 +183,38 @@ TEST(ProcessorChoice, EachModelGetsTheFastestPathsItHas) {
   EXPECT_EQ(fastest_line_parser(), parser);
   EXPECT_EQ(active_line_parser(), parser);
 }
+
+#if defined(__x86_64__) && defined(__linux__)
+// A processor with one of two kindred features and not the other (VBMI came
+// a generation before VBMI2): this test program runs the test above again as
+// a model of this processor that lacks one of them, so that its own probe
+// must tell them apart. No path may need what the model lacks.
+TEST(ProcessorChoice, AModelLackingOneOfTwoKindredFeaturesGetsNoPathThatNeedsIt) {
+  if (const char* why = processor_models_unavailable()) GTEST_SKIP() << why;
+  const Flags has = flags_of_this_processor();
+  if (!has.contains("avx512vbmi") || !has.contains("avx512_vbmi2")) {
+    GTEST_SKIP() << "this processor lacks AVX-512 VBMI or VBMI2, the pair a model would tell apart";
+  }
+  ScratchDirectory dir;
+  for (const char* hidden : {"avx512_vbmi2", "avx512vbmi"}) {
+    const std::string output = dir.path() + "/model.out";
+    int exit_status = -1;
+    try {
+      exit_status = run_as_processor_model(
+          {"/proc/self/exe", "--gtest_filter=ProcessorChoice.EachModelGetsTheFastestPathsItHas"},
+          {hidden}, {std::string(kHiddenFlag) + "=" + hidden}, output, 120);
+    } catch (const std::runtime_error& refused) {
+      GTEST_SKIP() << refused.what();
+    }
+    const std::string shown = read_file(output);
+    EXPECT_EQ(exit_status, 0) << "without " << hidden << ":\n" << shown;
+    EXPECT_NE(shown.find("[       OK ] ProcessorChoice.EachModelGetsTheFastestPathsItHas"),
+              std::string::npos)
+        << "without " << hidden << ":\n"
+        << shown;
+  }
+}
+#endif
 
 }  // namespace
 }  // namespace zorvek::testing

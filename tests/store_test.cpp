@@ -191,9 +191,12 @@ TEST(FileEdges, StartEndAndTornTail) {
   EXPECT_EQ(ctrl_z_at_end("\x1A"
                           "7\n"),
             0u);
-  EXPECT_EQ(line_end_after('\n'), "");
-  EXPECT_EQ(line_end_after('\r'), "\n");
-  EXPECT_EQ(line_end_after('7'), native("\n"));
+  // Each system's rule on every system: after a lone carriage return only the line feed.
+  for (std::string_view line_end : {std::string_view("\n"), std::string_view("\r\n")}) {
+    EXPECT_EQ(line_end_after('\n', line_end), "");
+    EXPECT_EQ(line_end_after('\r', line_end), "\n") << (line_end.size() == 2 ? "CR LF" : "LF");
+    EXPECT_EQ(line_end_after('7', line_end), line_end);
+  }
 
   struct Tail {
     std::vector<std::string_view> pieces;  // as they are read

@@ -121,6 +121,73 @@ TEST(Surroundings, AScratchFileInUseIsNotRemoved) {
   EXPECT_EQ(run.output.find("Hilfsdatei"), std::string::npos) << run.output;
   EXPECT_EQ(read_file(name), "12\n4000000");
 }
+
+// Under a scratch file's name only a regular file can be one left behind:
+// a FIFO, a link, a directory or a device stays, even one that reads as an
+// empty scratch file would (the null device).
+TEST(Surroundings, OnlyARegularFileUnderAScratchNameIsRemoved) {
+  struct Case {
+    std::string make;  // shell command that makes it under NAME
+    std::filesystem::file_type type;
+    bool needs_superuser;
+  };
+  const std::string name = std::string("config.dat.zorvek-") + kNoProcess + ".tmp";
+  bool all_ran = true;
+  for (const Case& c :
+       {Case{"mkfifo NAME", std::filesystem::file_type::fifo, false},
+        Case{"ln -s left NAME", std::filesystem::file_type::symlink, false},
+        Case{"mkdir NAME", std::filesystem::file_type::directory, false},
+        Case{"mknod -m 666 NAME c 1 3", std::filesystem::file_type::character, true}}) {
+    if (c.needs_superuser && !superuser()) {
+      all_ran = false;
+      continue;
+    }
+    ScratchDirectory dir;
+    write_data_files(stored_list(10));
+    write_file("left", "12\n4000000");
+    std::string make = c.make;
+    ASSERT_EQ(std::system(make.replace(make.find("NAME"), 4, name).c_str()), 0) << make;
+    if (c.type == std::filesystem::file_type::character) {
+      // A device node on a file system mounted nodev cannot be opened: nothing to see.
+      const int device = ::open(name.c_str(), O_RDONLY | O_CLOEXEC);
+      if (device < 0) {
+        all_ran = false;
+        continue;
+      }
+      ::close(device);
+    }
+    ProcessResult run = run_zorvek(dir.path(), "12\n");
+    EXPECT_EQ(run.exit_status, 0) << c.make << ": " << run.errors;
+    EXPECT_EQ(run.output.find("Hilfsdatei"), std::string::npos) << c.make << ": " << run.output;
+    EXPECT_EQ(std::filesystem::symlink_status(name).type(), c.type) << c.make;
+  }
+  if (!all_ran) GTEST_SKIP() << "a device node needs the superuser and a file system without nodev";
+}
+
+// A live process of another user can be seen, not signalled: the scratch
+// file named for it stays, while that of a process no longer there goes.
+// Process 1 (init) is the superuser's, who runs the program as nobody.
+TEST(Surroundings, AScratchFileOfAnotherUsersLiveProcessIsNotRemoved) {
+  struct stat init;
+  if (::stat("/proc/1", &init) != 0) GTEST_SKIP() << "no process 1 to be seen here";
+  if (init.st_uid == (superuser() ? uid_t{65534} : ::geteuid())) {
+    GTEST_SKIP() << "process 1 belongs to the user who runs the program";
+  }
+  ScratchDirectory dir;
+  ASSERT_TRUE(std::filesystem::create_directory("data"));
+  write_data_files(stored_list(10), "data");
+  const std::string live = "data/config.dat.zorvek-1.tmp";
+  const std::string ended = std::string("data/config.dat.zorvek-") + kNoProcess + ".tmp";
+  write_file(live, "12\n4000000");
+  write_file(ended, "12\n4000000");
+  if (superuser()) {
+    ASSERT_EQ(std::system("chown -R 65534:65534 data && chmod 0755 ."), 0);
+  }
+  ProcessResult run = run_as_another_user(dir.path(), dir.path() + "/data", "12\n");
+  EXPECT_EQ(run.exit_status, 0) << run.errors;
+  EXPECT_EQ(read_file(live), "12\n4000000");
+  EXPECT_FALSE(file_exists(ended)) << run.output;
+}
 #endif
 
 #if defined(_WIN32)
@@ -150,6 +217,25 @@ TEST(Surroundings, AListReachedUnderAScratchFilesNameIsNotRemoved) {
   EXPECT_EQ(read_file(list), primes_text(12));
 }
 
+#endif
+
+#if defined(__linux__)
+// Where descriptor fd of the run leads once the run has opened its
+// directory, well past its start, as /proc tells it.
+std::string descriptor_once_started(const ZorvekRun& run, const std::string& directory, int fd) {
+  const std::filesystem::path descriptors = "/proc/" + std::to_string(run.process) + "/fd";
+  const std::filesystem::path started = std::filesystem::canonical(directory);
+  for (int wait = 0; wait < 12000; ++wait) {
+    std::error_code error;
+    for (const auto& entry : std::filesystem::directory_iterator(descriptors, error)) {
+      if (std::filesystem::read_symlink(entry.path(), error) == started) {
+        return std::filesystem::read_symlink(descriptors / std::to_string(fd), error).string();
+      }
+    }
+    std::this_thread::sleep_for(std::chrono::milliseconds(10));
+  }
+  return "(the run never opened its directory)";
+}
 #endif
 
 // A parent may start the program with standard streams closed: no data
@@ -187,7 +273,18 @@ TEST(Surroundings, ClosedStandardStreamsNeverWriteIntoTheFiles) {
     ZorvekRun run = start_zorvek(dir.path(), c.input_open ? "" : kClosedStream,
                                  c.output_open ? dir.path() + "/../closed.out" : kClosedStream,
                                  c.errors_open ? errors_file : kClosedStream);
-    if (c.input_open) send_input(run, "12\n");
+    if (c.input_open) {
+#if defined(__linux__)
+      // While it waits for the answer, each stream closed at start is the null device.
+      for (const auto& [fd, open] : {std::pair{1, c.output_open}, std::pair{2, c.errors_open}}) {
+        if (!open && !under_emulator()) {
+          EXPECT_EQ(descriptor_once_started(run, dir.path(), fd), "/dev/null")
+              << c.name << ", descriptor " << fd;
+        }
+      }
+#endif
+      send_input(run, "12\n");
+    }
     EXPECT_EQ(wait_for_zorvek(run, 120), c.exit_status) << c.name;
     EXPECT_EQ(read_file("primzahlen.dat"), primes_text(c.primes_after)) << c.name;
     EXPECT_EQ(read_file("config.dat"), c.primes_after == 10 && !c.first_run
@@ -282,6 +379,11 @@ TEST(Surroundings, TheCountFileKeepsOwnerGroupAndMode) {
            Case{"another user's, run by the superuser",
                 "chown 65534:65534 config.dat primzahlen.dat && chmod 640 config.dat", 0640,
                 "65534:65534", true},
+           // The superuser may write any file that someone may write.
+           Case{"writable by its group alone, run by the superuser", "chmod 060 config.dat", 060,
+                "", true},
+           Case{"writable by others alone, run by the superuser", "chmod 402 config.dat", 0402, "",
+                true},
        }) {
     if (c.needs_superuser && !superuser()) continue;  // a skip is reported below
     ScratchDirectory dir;
@@ -307,6 +409,23 @@ TEST(Surroundings, TheCountFileKeepsOwnerGroupAndMode) {
     EXPECT_EQ(mode_of("primzahlen.dat"), mode) << umask;
   }
   if (!superuser()) GTEST_SKIP() << "keeping another user's file needs the superuser";
+}
+
+// Where the owner cannot be given, the group still can: nobody, in the
+// group of the superuser's count file, runs the program and owns the new one.
+TEST(Surroundings, TheCountFileKeepsItsGroupWhereItsOwnerCannotBeGiven) {
+  if (!superuser()) GTEST_SKIP() << "a file of another owner in one's group needs the superuser";
+  ScratchDirectory dir;
+  ASSERT_TRUE(std::filesystem::create_directory("data"));
+  write_data_files(stored_list(10), "data");
+  ASSERT_EQ(std::system("chown -R 65534:65534 data && chmod 0755 . && "
+                        "chown 0:4242 data/config.dat && chmod 660 data/config.dat"),
+            0);
+  ProcessResult run = run_as_another_user(dir.path(), dir.path() + "/data", "12\n", "4242");
+  EXPECT_EQ(run.exit_status, 0) << run.errors;
+  EXPECT_EQ(read_file("data/config.dat"), native("12\n4000000"));
+  EXPECT_EQ(owner_of("data/config.dat"), "65534:4242");
+  EXPECT_EQ(mode_of("data/config.dat"), 0660u);
 }
 
 TEST(Surroundings, AWriteProtectedCountFileIsRefusedBeforeAnyWork) {

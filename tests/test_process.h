@@ -128,4 +128,24 @@ TerminalRun run_on_terminal(const std::string& directory,
                             std::uint16_t columns = 80, int timeout_seconds = 300);
 #endif
 
+#if defined(__x86_64__) && defined(__linux__)
+// Why no program can be run here as a model of this processor with some of
+// its features hidden, or null: that needs CPUID faulting, and no emulator.
+const char* processor_models_unavailable();
+
+// Runs the program arguments[0] (a path) as a model of this processor that
+// lacks the features hidden_flags (named as /proc/cpuinfo names them, those
+// the fast paths need): every CPUID it executes, from its first instruction
+// on, answers as this processor does with their bits cleared. Its environment
+// is the tests' own after the variables given ("NAME=value" each); its
+// standard output and error go to output_file. Returns its exit status (128
+// plus the signal that ended it, -1 when it was lost), ending it after
+// timeout_seconds. Throws std::runtime_error when the system refuses to trace
+// it or to make its CPUIDs fault, std::invalid_argument for an unknown flag.
+int run_as_processor_model(const std::vector<std::string>& arguments,
+                           const std::vector<std::string>& hidden_flags,
+                           const std::vector<std::string>& environment,
+                           const std::string& output_file, int timeout_seconds);
+#endif
+
 }  // namespace zorvek::testing

@@ -216,13 +216,14 @@ const char* address_space_cannot_be_limited() {
 bool superuser() { return ::geteuid() == 0; }
 
 ProcessResult run_as_another_user(const std::string& scratch, const std::string& directory,
-                                  const std::string& input) {
+                                  const std::string& input, const std::string& groups) {
   const std::string copy = scratch + "/zorvek";
   std::filesystem::copy_file(zorvek_binary(""), copy,
                              std::filesystem::copy_options::overwrite_existing);
   std::filesystem::permissions(copy, std::filesystem::perms(0755));
   write_file(scratch + "/answer", input);
-  const std::string user = superuser() ? "setpriv --reuid=65534 --regid=65534 --clear-groups " : "";
+  const std::string in_groups = groups.empty() ? "--clear-groups " : "--groups=" + groups + " ";
+  const std::string user = superuser() ? "setpriv --reuid=65534 --regid=65534 " + in_groups : "";
   const std::string command = "cd '" + directory + "' && " + user + "timeout 300 '" + copy +
                               "' <'" + scratch + "/answer' >'" + scratch + "/out' 2>'" + scratch +
                               "/err'";

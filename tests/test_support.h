@@ -141,10 +141,11 @@ const char* address_space_cannot_be_limited();
 bool superuser();
 
 // Runs the program in directory as another user than the one who made the
-// files (the superuser runs it as nobody): a copy of it in scratch, as the
+// files (the superuser runs it as nobody, a member of groups besides its
+// own: group numbers separated by commas): a copy of it in scratch, as the
 // build may lie in a folder that only its owner may enter.
 ProcessResult run_as_another_user(const std::string& scratch, const std::string& directory,
-                                  const std::string& input);
+                                  const std::string& input, const std::string& groups = "");
 
 // Runs a shell command line in directory, in which "{zorvek}" stands for the
 // program (behind the emulator the tests run under, if any), with input on
