@@ -49,6 +49,12 @@ Status open_error(int directory, const std::string& name, const std::string& pat
       link_target(directory, name.c_str(), target)) {
     return Status::system(Code::kDanglingLink, Operation::kOpen, path, error_number, target);
   }
+  // A socket refuses an open as a FIFO without a reader does: its kind tells which.
+  struct stat info;
+  if (error_number == ENXIO && ::fstatat(directory, name.c_str(), &info, 0) == 0 &&
+      !S_ISREG(info.st_mode)) {
+    return Status::system(kind_of(info.st_mode), Operation::kOpen, path, error_number);
+  }
   return posix::error(Operation::kOpen, path, error_number);
 }
 

@@ -12,6 +12,7 @@
 
 #include "platform/files.h"
 #include "platform/offset_write.h"
+#include "platform/process.h"
 #include "platform/utf8.h"
 #include "store/file_replacement.h"
 #include "tests/test_support.h"
@@ -121,6 +122,23 @@ TEST(Platform, ReplacingAFileLeavesTheNewBytesAndNoScratchFile) {
   ASSERT_TRUE(check_replaceable(here, "config.dat", 22).ok());
   ASSERT_TRUE(replace_file(here, "config.dat", "5\n6").ok());
   EXPECT_EQ(read_file("config.dat.tmp"), "mine");
+  EXPECT_EQ(std::distance(std::filesystem::directory_iterator("."),
+                          std::filesystem::directory_iterator()),
+            2);
+}
+
+// A scratch name that an earlier process with this process's number left
+// is not this process's to take or remove: the next attempt's name serves.
+TEST(Platform, AScratchNameAnEarlierProcessLeftIsPassedOver) {
+  ScratchDirectory dir;
+  File here;
+  ASSERT_TRUE(open_directory(nullptr, ".", here).ok());
+  const std::string taken = scratch_name("config.dat", this_process(), 0);
+  write_file(taken, "someone's");
+  ASSERT_TRUE(check_replaceable(here, "config.dat", 22).ok());
+  ASSERT_TRUE(replace_file(here, "config.dat", "1\n2").ok());
+  EXPECT_EQ(read_file("config.dat"), "1\n2");
+  EXPECT_EQ(read_file(taken), "someone's");
   EXPECT_EQ(std::distance(std::filesystem::directory_iterator("."),
                           std::filesystem::directory_iterator()),
             2);
