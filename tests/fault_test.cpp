@@ -26,12 +26,14 @@ namespace {
 struct StartingFiles {
   const char* name;
   std::string primes;
-  std::string count;
+  std::string count;  // empty: no count file
   std::uint32_t answer;
 };
 
 std::vector<StartingFiles> starting_files() {
   return {
+      // No count file: the first run writes 2, 3, 5, 7 into the blank file.
+      {"a blank list, the first run", "", "", 30},
       {"a surplus and a torn line", primes_text(12) + "4", native("10\n4000000"), 30},
       {"a last line without its line end", "2\n3\n5\n7", native("4\n4000000"), 30},
   };
@@ -82,7 +84,7 @@ void expect_the_next_run_to_finish(const std::string& directory, const StartingF
 ProcessResult run_planted(const StartingFiles& setup, const ScratchDirectory& dir,
                           const std::string& plan) {
   write_file("primzahlen.dat", setup.primes);
-  write_file("config.dat", setup.count);
+  if (!setup.count.empty()) write_file("config.dat", setup.count);
   return run_zorvek_with_faults(dir.path(), std::to_string(setup.answer) + "\n", plan);
 }
 
@@ -232,8 +234,8 @@ TEST(Faults, RunningOutOfMemoryAtAnyAllocationEndsSoundly) {
 
 // The process dies right after the k-th call that changes a file, for every
 // k: as a crash leaves the files, and as a power cut leaves them (what was not
-// flushed to disk is lost). The count file is never missing, empty or half
-// written, and the next run goes on exactly.
+// flushed to disk is lost). The count file is never missing (once there),
+// empty or half written, and the next run goes on exactly.
 TEST(Faults, ACrashOrPowerCutAfterAnyChangeLeavesFilesTheNextRunFinishes) {
   for (const StartingFiles& setup : starting_files()) {
     for (const char* ending : {"crash", "powercut"}) {
@@ -250,7 +252,10 @@ TEST(Faults, ACrashOrPowerCutAfterAnyChangeLeavesFilesTheNextRunFinishes) {
         }
         ++died;
         EXPECT_EQ(run.exit_status, 137) << where << ": " << run.errors;
-        ASSERT_TRUE(file_exists("config.dat")) << where;
+        // Once there, the count file never goes; a first run makes it last.
+        if (!setup.count.empty()) {
+          ASSERT_TRUE(file_exists("config.dat")) << where;
+        }
         expect_sound(setup, where);
         expect_the_next_run_to_finish(dir.path(), setup, where);
       }
