@@ -23,6 +23,7 @@ enum class Call : std::uint8_t {
   kConsole,  // a write to standard output or error
   kThread,   // the start of a thread
   kStatx,    // the extended file status of a name (Linux)
+  kClose,    // the close of a file, which some file systems fail with a write's error
   kKinds,
 };
 

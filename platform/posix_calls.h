@@ -68,7 +68,10 @@ inline int open_at(int directory, const char* name, int flags, mode_t mode = 0) 
 
 inline int close_file(int fd) {
   track_close(fd);
-  return ::close(fd);
+  const int result = ::close(fd);
+  // A failed close has closed the descriptor all the same.
+  if (result == 0 && fails(Call::kClose)) return -1;
+  return result;
 }
 
 inline ssize_t read_at(int fd, void* buffer, std::size_t size, off_t offset) {

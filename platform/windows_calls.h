@@ -36,7 +36,10 @@ inline HANDLE create_file(const wchar_t* path, const char* utf8_path, DWORD acce
 
 inline BOOL close_handle(HANDLE handle) {
   track_close(as_integer(handle));
-  return ::CloseHandle(handle);
+  const BOOL done = ::CloseHandle(handle);
+  // A failed close has closed the handle all the same.
+  if (done && fails(Call::kClose)) return FALSE;
+  return done;
 }
 
 inline BOOL read_at(HANDLE handle, void* buffer, DWORD size, DWORD* read, OVERLAPPED* at) {

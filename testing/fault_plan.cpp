@@ -11,8 +11,8 @@
 //                         rename, remove); of the writes only every 1000th, as a run
 //                         makes one per prime: for a real power cut to be placed and named
 // <call> is open, read, append, flush, replace, truncate, lock, memory, console,
-// thread or statx (the system's extended file status: fails as on systems
-// before it);
+// thread, statx (the system's extended file status: fails as on systems
+// before it) or close (the file is closed all the same, as the system does);
 // <fault> is EINTR, ENOSPC, EIO, EDQUOT, EACCES, EXDEV, EPERM, ENOMEM, #N (the
 // system error number N as it is) or shortN (a write that takes only N bytes). On Windows the
 // errors become the system's own codes (ERROR_DISK_FULL for ENOSPC, and so on).
@@ -44,7 +44,7 @@ struct Plan {
 };
 
 constexpr const char* kKindNames[] = {"open", "read",   "append",  "flush",  "replace", "truncate",
-                                      "lock", "memory", "console", "thread", "statx"};
+                                      "lock", "memory", "console", "thread", "statx",   "close"};
 static_assert(sizeof kKindNames / sizeof kKindNames[0] == static_cast<int>(Call::kKinds));
 
 bool starts(const char*& text, const char* word) {

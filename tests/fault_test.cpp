@@ -180,11 +180,14 @@ TEST_P(EachCall, FailingInEachWayEndsCompleteOrSoundWithAGermanMessage) {
   }
 }
 
-INSTANTIATE_TEST_SUITE_P(
-    Faults, EachCall,
-    ::testing::Values(Kind{"open", 4}, Kind{"read", 6}, Kind{"append", 24}, Kind{"flush", 8},
-                      Kind{"replace", 2}, Kind{"truncate", 1}, Kind{"lock", 2}, Kind{"console", 8}),
-    [](const ::testing::TestParamInfo<Kind>& info) { return std::string(info.param.call); });
+INSTANTIATE_TEST_SUITE_P(Faults, EachCall,
+                         ::testing::Values(Kind{"open", 4}, Kind{"read", 6}, Kind{"append", 24},
+                                           Kind{"flush", 8}, Kind{"replace", 2},
+                                           Kind{"truncate", 1}, Kind{"lock", 2}, Kind{"console", 8},
+                                           Kind{"close", 12}),
+                         [](const ::testing::TestParamInfo<Kind>& info) {
+                           return std::string(info.param.call);
+                         });
 
 // A system that gives no thread, or not every time: the work made ahead on
 // a thread is made on the main one instead, and the run is the same.
