@@ -67,18 +67,15 @@ class OffsetWriteTest : public ::testing::TestWithParam<OffsetWrite> {
   const OffsetWrite chosen_ = active_offset_write();
 };
 
-TEST_P(OffsetWriteTest, AppendsLandOnBothSidesOfTwoAndFourGibibytes) {
-  if (!offset_write_supported(GetParam())) {
-    GTEST_SKIP() << "pwrite64 takes its 64-bit offset in two registers here";
-  }
-  use_offset_write(GetParam());
+// Appends on both sides of 2 and 4 GiB, each a byte short of the mark or
+// just past it, in a file emptied and made sparse up to there, land where
+// they are meant to.
+void expect_appends_to_land_on_both_sides_of_two_and_four_gibibytes() {
   ScratchDirectory dir;
   write_file("big.dat", "");
   File file;
   ASSERT_TRUE(open_file("big.dat", OpenMode::kUpdate, file).ok());
   const std::string line = "4294967291" + std::string(kLineEnd);
-  // Each append starts a byte short of a mark or just past it, in a file
-  // emptied and made sparse up to there.
   for (const std::uint64_t end : {(std::uint64_t{1} << 31) - 1, (std::uint64_t{1} << 31) + 1,
                                   (std::uint64_t{1} << 32) - 1, (std::uint64_t{1} << 32) + 1}) {
     ASSERT_TRUE(cut(file, 0).ok());
@@ -95,11 +92,20 @@ TEST_P(OffsetWriteTest, AppendsLandOnBothSidesOfTwoAndFourGibibytes) {
   ASSERT_TRUE(close_file(file).ok());
 }
 
-TEST(OffsetWrite, TheSystemCallIsChosenWhereItTakesTheOffsetInOneRegister) {
-  EXPECT_TRUE(offset_write_supported(OffsetWrite::kLibrary));
-  EXPECT_EQ(offset_write_supported(OffsetWrite::kSystemCall), sizeof(long) == 8);
-  EXPECT_EQ(active_offset_write(),
-            sizeof(long) == 8 ? OffsetWrite::kSystemCall : OffsetWrite::kLibrary);
+TEST_P(OffsetWriteTest, AppendsLandOnBothSidesOfTwoAndFourGibibytes) {
+  if (!offset_write_supported(GetParam())) {
+    GTEST_SKIP() << "pwrite64 takes its 64-bit offset in two registers here";
+  }
+  use_offset_write(GetParam());
+  expect_appends_to_land_on_both_sides_of_two_and_four_gibibytes();
+}
+
+// The way the program takes by itself, on each architecture: a choice that
+// put a 64-bit offset where the system call has room for 32 bits would
+// write past 4 GiB somewhere else.
+TEST(OffsetWrite, TheWayTakenAppendsOnBothSidesOfTwoAndFourGibibytes) {
+  EXPECT_TRUE(offset_write_supported(active_offset_write()));
+  expect_appends_to_land_on_both_sides_of_two_and_four_gibibytes();
 }
 
 INSTANTIATE_TEST_SUITE_P(EachWay, OffsetWriteTest,
