@@ -25,6 +25,16 @@
 #include <unistd.h>
 #endif
 
+namespace zorvek {
+
+inline const char* way_name(OffsetWrite way) {
+  return way == OffsetWrite::kSystemCall ? "SystemCall" : "Library";
+}
+// Named in a test's report, not shown as bytes.
+inline void PrintTo(OffsetWrite way, std::ostream* out) { *out << way_name(way); }
+
+}  // namespace zorvek
+
 namespace zorvek::testing {
 namespace {
 
@@ -110,9 +120,7 @@ TEST(OffsetWrite, TheWayTakenAppendsOnBothSidesOfTwoAndFourGibibytes) {
 
 INSTANTIATE_TEST_SUITE_P(EachWay, OffsetWriteTest,
                          ::testing::Values(OffsetWrite::kSystemCall, OffsetWrite::kLibrary),
-                         [](const auto& info) {
-                           return info.param == OffsetWrite::kSystemCall ? "SystemCall" : "Library";
-                         });
+                         [](const auto& info) { return way_name(info.param); });
 #endif
 
 TEST(Platform, ReplacingAFileLeavesTheNewBytesAndNoScratchFile) {
