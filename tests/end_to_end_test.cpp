@@ -93,26 +93,10 @@ TEST(EndToEnd, SecondRunContinuesTheList) {
   EXPECT_EQ(read_file("config.dat"), native("25\n4000000"));
 }
 
-TEST(EndToEnd, ImportLineHasOneMarkPerStep) {
-  struct Case {
-    std::uint32_t stored;
-    std::size_t marks;
-  };
-  for (Case c : {Case{20, 1}, Case{21, 20}, Case{43, 21}, Case{100, 24}}) {
-    ScratchDirectory dir;
-    write_file("primzahlen.dat", primes_text(c.stored));
-    write_file("config.dat", std::to_string(c.stored) + "\n4000000");
-    ProcessResult run = run_zorvek(dir.path(), "0\n");
-    EXPECT_EQ(without_durations(run.output),
-              run_opening(std::string(c.marks, '.'), c.stored) + run_closing(c.stored, c.stored))
-        << c.stored;
-  }
-}
-
 // Lists of the sizes where progress steps and the parsers' vectors end, as a
 // run left them, or followed by ascending lines that are no primes (a foreign
-// tail): the list is read exactly; the tail is no list a run could have left,
-// so it is named as an error and nothing is changed.
+// tail): the list is read exactly, with one import mark per step; the tail,
+// past the counted list, is cut and told.
 TEST(EndToEnd, ListsOfManySizesWithAndWithoutAForeignTail) {
   const std::vector<std::uint32_t> primes = sieve_primes(1000004);
   // Below 21 primes one mark; from 21 on a mark after every count / 21 primes
