@@ -25,13 +25,7 @@
 namespace zorvek::testing {
 namespace {
 
-class KernelTest : public ::testing::TestWithParam<Kernel> {
- protected:
-  void SetUp() override {
-    if (!kernel_supported(GetParam())) GTEST_SKIP() << "the processor lacks this kernel";
-  }
-  void TearDown() override { use_kernel(fastest_kernel()); }
-};
+using KernelTest = ForcedPathTest<Kernel, kernel_supported, use_kernel, fastest_kernel>;
 
 TEST_P(KernelTest, BlocksMatchASieve) {
   struct Range {

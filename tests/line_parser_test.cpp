@@ -20,14 +20,8 @@ namespace {
 
 constexpr std::uint32_t kGuard = 0xDEADBEEF;
 
-class LineParserTest : public ::testing::TestWithParam<LineParser> {
- protected:
-  void SetUp() override {
-    if (!line_parser_supported(GetParam())) GTEST_SKIP() << "the processor lacks this parser";
-    use_line_parser(GetParam());
-  }
-  void TearDown() override { use_line_parser(fastest_line_parser()); }
-};
+using LineParserTest =
+    ForcedPathTest<LineParser, line_parser_supported, use_line_parser, fastest_line_parser>;
 
 std::string lines_of(const std::vector<std::uint32_t>& values, const std::string& line_end) {
   std::string text;

@@ -30,14 +30,8 @@ std::vector<std::uint32_t> primes_of(const PrimeSieve& sieve, std::size_t bytes)
 }
 
 // Each test runs with each sieve kernel the processor has, forced.
-class SieveKernelTest : public ::testing::TestWithParam<SieveKernel> {
- protected:
-  void SetUp() override {
-    if (!sieve_kernel_supported(GetParam())) GTEST_SKIP() << "the processor lacks this kernel";
-    use_sieve_kernel(GetParam());
-  }
-  void TearDown() override { use_sieve_kernel(fastest_sieve_kernel()); }
-};
+using SieveKernelTest =
+    ForcedPathTest<SieveKernel, sieve_kernel_supported, use_sieve_kernel, fastest_sieve_kernel>;
 
 using PrimeSieveTest = SieveKernelTest;
 using PrimeStreamTest = SieveKernelTest;

@@ -35,6 +35,19 @@ class ScratchDirectory {
   std::string previous_;
 };
 
+// A test run once with each fast path of one kind (a kernel, a sieve
+// kernel, a line parser), forced, and skipped where the processor lacks it;
+// afterwards the fastest is taken again.
+template <typename Path, bool (*supported)(Path), void (*use)(Path), Path (*fastest)()>
+class ForcedPathTest : public ::testing::TestWithParam<Path> {
+ protected:
+  void SetUp() override {
+    if (!supported(this->GetParam())) GTEST_SKIP() << "the processor lacks this fast path";
+    use(this->GetParam());
+  }
+  void TearDown() override { use(fastest()); }
+};
+
 void write_file(const std::string& path, const std::string& content);
 std::string read_file(const std::string& path);
 bool file_exists(const std::string& path);
