@@ -22,32 +22,32 @@ Status refused(std::string message) { return Status::failure(Code::kRefused, std
 // What opening the data file name failed with, told for the user.
 Status open_failure(const Status& status, const char* name) {
   std::string what;
-  switch (status.code()) {
-    case Code::kDanglingLink:
+  switch (status.reason()) {
+    case Reason::kDanglingLink:
       what =
           status.detail().empty()
               ? " ist ein symbolischer Verweis auf ein Ziel, das es nicht gibt"
               : " ist ein symbolischer Verweis auf \"" + status.detail() + "\", das es nicht gibt";
       return status.told(std::string("Fehler: ") + name + what +
                          " (nicht eingehaengt oder geloescht?)" + kUnchanged);
-    case Code::kLinkLoop:
+    case Reason::kLinkLoop:
       return status.told(std::string("Fehler: ") + name +
                          " ist ein symbolischer Verweis, der im Kreis fuehrt (oder ueber zu viele "
                          "Verweise hintereinander)" +
                          kUnchanged);
-    case Code::kIsDirectory:
+    case Reason::kIsDirectory:
       what = "ein Verzeichnis";
       break;
-    case Code::kIsFifo:
+    case Reason::kIsFifo:
       what = "eine benannte Pipe (FIFO)";
       break;
-    case Code::kIsSocket:
+    case Reason::kIsSocket:
       what = "ein Socket";
       break;
-    case Code::kIsDevice:
+    case Reason::kIsDevice:
       what = "eine Geraetedatei";
       break;
-    case Code::kNotRegularFile:
+    case Reason::kNotRegularFile:
       what = "keine gewoehnliche Datei";
       break;
     default:
@@ -58,12 +58,12 @@ Status open_failure(const Status& status, const char* name) {
 }
 
 Status held_by_another_run(const Status& status, bool directory) {
-  if (status.code() == Code::kInUse && !directory) {
+  if (status.reason() == Reason::kInUse && !directory) {
     return status.told(std::string("Fehler: ein anderes Programm (etwa eine Sicherung oder ein "
                                    "Abgleich) sperrt gerade ") +
                        kPrimesFile + "; bitte warten, bis es fertig ist" + kUnchanged);
   }
-  if (status.code() != Code::kLocked) return status.told(failure_text(status) + kUnchanged);
+  if (status.reason() != Reason::kLocked) return status.told(failure_text(status) + kUnchanged);
   return status.told(
       directory ? "Fehler: ein anderer Lauf benutzt gerade primzahlen.dat und config.dat in diesem "
                   "Verzeichnis; bitte warten, bis er beendet ist."
@@ -254,7 +254,7 @@ Status refuse_to_lose_the_list(const ListFiles& files, bool primes_missing) {
 Status open_and_check(ListFiles& files) {
   if (Status status = open_directory(nullptr, ".", files.directory); !status.ok()) {
     return status.told(
-        failure_text(Status::system(status.code(), status.operation(),
+        failure_text(Status::system(status.reason(), status.operation(),
                                     directory_name(files.directory), status.system_number())) +
         kUnchanged);
   }
