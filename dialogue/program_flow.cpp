@@ -9,6 +9,7 @@
 #include <vector>
 
 #include "dialogue/banner.h"
+#include "dialogue/failure_texts.h"
 #include "dialogue/notices.h"
 #include "dialogue/progress_line.h"
 #include "dialogue/question.h"
@@ -33,9 +34,7 @@ constexpr const char* kOutOfMemory =
     "primzahlen.dat.";
 
 // The text that tells the user of a failure (running out of memory aside).
-std::string told(const Status& status) {
-  return status.message().empty() ? failure_text(status) : status.message();
-}
+std::string told(const Status& status) { return failure_message(status); }
 
 // Whether the user would be told the same of both failures.
 bool told_alike(const Status& first, const Status& second) {

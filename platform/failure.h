@@ -65,6 +65,30 @@ enum class Operation : std::uint8_t {
 // the Failure beside it, as noted.
 enum class Finding : std::uint8_t {
   kNone,
+  // What a data file holds that no run could have left (Code::kDamaged).
+  // An entry of the primes file, at line:
+  kNotANumber,       // token
+  kNumberTooLarge,   // token: above 4294967295
+  kZero,             //
+  kFirstNotTwo,      // value
+  kNotAscending,     // value, other: the entry before it
+  kNotAPrime,        // value, where no prime is left below 2^32
+  kPrimeMissing,     // value, other: the prime missing before it
+  kNotThePrime,      // value, other: the prime due there
+  kNotTheNextPrime,  // token, other: the prime due after the list (0: none is left)
+  kNoPrime,          // the file holds none: line 1
+  // The primes file as a whole:
+  kPrimesInUtf16,
+  // The count file:
+  kCountTooLarge,
+  kCountInUtf16,        // detail: the encoding; it holds other characters than ASCII
+  kCountHasZeroBytes,   //
+  kCountEntryInvalid,   // token: not a number of 32 bits
+  kCountEntryExtra,     // token: after the two numbers
+  kCountTooFewNumbers,  // value: the numbers found
+  kCapacityZero,        //
+  kCapacityBelowCount,  // value: the capacity, other: the count
+  kCountAbovePrimes,    // value: the count, above the primes below 2^32
 };
 
 // Everything known of a failure, for the text the user is told. Every member

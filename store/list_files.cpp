@@ -94,8 +94,7 @@ Status read_count_bytes(const File& file, std::string& bytes) {
     if (got == 0) return {};
     bytes.append(buffer, got);
     if (bytes.size() > kLargestCountFile) {
-      return Status::failure(Code::kDamaged,
-                             std::string("Fehler in ") + kCountFile + ": die Datei ist zu gross");
+      return Status::found(Code::kDamaged, {.finding = Finding::kCountTooLarge});
     }
   }
 }
@@ -145,10 +144,7 @@ Status measure_primes_file(ListFiles& files) {
   if (!status.ok()) return status.told(failure_text(status) + kUnchanged);
   const TextStart start = text_start(std::string_view(head, got));
   if (start.encoding != TextEncoding::kPlain) {
-    return Status::failure(Code::kDamaged,
-                           std::string("Fehler: ") + kPrimesFile +
-                               " ist in UTF-16 gespeichert; bitte im Editor als ANSI oder UTF-8 "
-                               "speichern. Es wurde nichts veraendert.");
+    return Status::found(Code::kDamaged, {.finding = Finding::kPrimesInUtf16});
   }
   files.data_begin = start.mark_bytes;
   files.data_end = files.primes_size;
