@@ -62,12 +62,9 @@ void print_run_texts(std::ostream& console) {
 Status ask(std::ostream& console, std::uint32_t prime_count, bool repaired,
            std::uint32_t& target_count) {
   Status answered = ask_target_count(std::cin, console, std::cerr, prime_count, target_count);
-  if (answered.ok()) return answered;
   // The repairs told above stand; nothing else was changed.
-  return answered.told(answered.message() +
-                       (repaired ? "; es wird nichts berechnet, die Dateien bleiben, wie oben "
-                                   "gemeldet."
-                                 : "; primzahlen.dat und config.dat bleiben unveraendert."));
+  if (answered.ok() || repaired) return answered;
+  return answered.with_files_unchanged();
 }
 
 int run_phases() {

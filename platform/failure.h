@@ -89,6 +89,10 @@ enum class Finding : std::uint8_t {
   kCapacityZero,        //
   kCapacityBelowCount,  // value: the capacity, other: the count
   kCountAbovePrimes,    // value: the count, above the primes below 2^32
+  // Why this run must not go on, though nothing is damaged (Code::kRefused).
+  // The answer to the question (files_unchanged: no repair was made before):
+  kInputEnded,         // before a valid answer
+  kAnswerLineTooLong,  // value: the longest line read
 };
 
 // Everything known of a failure, for the text the user is told. Every member

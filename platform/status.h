@@ -18,8 +18,8 @@ enum class Code : std::uint8_t {
   kSystem,       // any other failure the system reports: the reason tells which
   kOutOfMemory,  // told without taking more memory
   kDamaged,      // a data file holds what no run could have left
-  kRefused,      // the files are sound, but this run must not go on (and changes nothing)
-  kNoAnswer,     // the input ended, or held no usable answer
+  kRefused,      // the files are sound, or no answer came, but this run must not go on (and
+                 // changes nothing)
 };
 
 // The code a failure of the system with reason has.
@@ -84,6 +84,14 @@ class [[nodiscard]] Status {
     if (message.empty()) return status;
     status.failure_ = std::make_unique<Failure>();
     status.message_ = std::move(message);
+    return status;
+  }
+
+  // The same failure, with no file changed before it (the user is told so).
+  Status with_files_unchanged() const {
+    Status status = *this;
+    if (!status.failure_) status.failure_ = std::make_unique<Failure>();
+    status.failure_->files_unchanged = true;
     return status;
   }
 

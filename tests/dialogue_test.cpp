@@ -4,6 +4,7 @@
 #include <sstream>
 
 #include "dialogue/banner.h"
+#include "dialogue/failure_texts.h"
 #include "dialogue/progress_line.h"
 #include "dialogue/question.h"
 #include "dialogue/run_summary.h"
@@ -163,12 +164,13 @@ TEST(Question, AcceptsOneNumberAndAsksAgainOtherwise) {
     if (c.answer) {
       EXPECT_EQ(target_count, *c.answer) << c.input;
     } else if (c.input.size() > kLongestAnswerLine) {
-      EXPECT_NE(status.message().find("laenger als 256 Zeichen"), std::string::npos)
-          << status.message();
+      EXPECT_NE(failure_message(status).find("laenger als 256 Zeichen"), std::string::npos)
+          << failure_message(status);
       // Refused after reading no more than the longest answer line and one byte.
       EXPECT_EQ(in.tellg(), static_cast<std::streamoff>(kLongestAnswerLine + 1));
     } else {
-      EXPECT_NE(status.message().find("Eingabe endete"), std::string::npos) << status.message();
+      EXPECT_NE(failure_message(status).find("Eingabe endete"), std::string::npos)
+          << failure_message(status);
     }
     std::string expected_out;
     for (int i = 0; i < c.questions; ++i) expected_out += question;
