@@ -20,36 +20,29 @@
 #include "platform/input_buffer.h"
 #include "platform/process.h"
 #include "platform/stop_request.h"
-#include "store/file_names.h"
 #include "store/list_files.h"
 #include "store/list_loading.h"
-#include "store/system_texts.h"
 
 namespace zorvek {
 namespace {
 
-// Running out of memory is told without taking any more of it.
-constexpr const char* kOutOfMemory =
-    "Fehler: nicht genug Speicher; der Lauf endet hier, jede schon gefundene Primzahl steht in "
-    "primzahlen.dat.";
-
-// The text that tells the user of a failure (running out of memory aside).
-std::string told(const Status& status) { return failure_message(status); }
-
 // Whether the user would be told the same of both failures.
 bool told_alike(const Status& first, const Status& second) {
   if (first.is_out_of_memory() || second.is_out_of_memory()) return first.code() == second.code();
-  return told(first) == told(second);
+  return failure_message(first) == failure_message(second);
+}
+
+// Tells the user text, after all output so far; the run has failed.
+int report_failure(const char* text) {
+  std::cout << std::flush;
+  std::cerr << text << std::endl;
+  return 1;
 }
 
 int report_failure(const Status& status) {
-  std::cout << std::flush;
-  if (status.is_out_of_memory()) {
-    std::cerr << kOutOfMemory << std::endl;  // a string of its own would take memory
-  } else {
-    std::cerr << told(status) << std::endl;
-  }
-  return 1;
+  // Running out of memory is told without a string of its own, which would take memory.
+  if (status.is_out_of_memory()) return report_failure(kOutOfMemoryText);
+  return report_failure(failure_message(status).c_str());
 }
 
 void print_run_texts(std::ostream& console) {
@@ -174,9 +167,7 @@ int run_program() {
   } catch (const std::exception& failure) {
     // Nothing is meant to throw here; should anything, the run still ends
     // as any failed run does, the progress line blanked on the way out.
-    exit_status = report_failure(Status::failure(
-        Code::kSystem, std::string("Fehler: unerwarteter Fehler im Programm (") + failure.what() +
-                           "); jede schon gefundene Primzahl steht in primzahlen.dat."));
+    exit_status = report_failure(unexpected_failure_message(failure.what()).c_str());
   }
   std::cout << std::flush;
   // Output that did not reach its reader is a failure, though the files are
@@ -184,9 +175,7 @@ int run_program() {
   // the output (a terminal that closed takes it along).
   const bool stopped = exit_status >= 128;
   if (!output.failure().ok()) {
-    std::cerr << "Fehler beim Schreiben auf die Standardausgabe: " << reason_text(output.failure())
-              << "; " << kPrimesFile << " und " << kCountFile << " sind auf dem Stand dieses Laufs."
-              << std::endl;
+    std::cerr << output_failure_message(output.failure()) << std::endl;
     if (!stopped) exit_status = 1;
   }
   std::cerr << std::flush;

@@ -65,6 +65,12 @@ enum class Operation : std::uint8_t {
 // the Failure beside it, as noted.
 enum class Finding : std::uint8_t {
   kNone,
+  // A failure of the system at a step that is told in words of its own:
+  kOpeningDataFile,      // name: the data file (the path may be a directory on its way)
+  kLockingDirectory,     // the run's directory: another run works in it (reason kLocked)
+  kLockingList,          // the primes file: another run holds it through a link (kLocked),
+                         // or another program (kInUse)
+  kCountNotReplaceable,  // name: the directory where the count file lives
   // What a data file holds that no run could have left (Code::kDamaged).
   // An entry of the primes file, at line:
   kNotANumber,       // token
@@ -89,7 +95,15 @@ enum class Finding : std::uint8_t {
   kCapacityZero,        //
   kCapacityBelowCount,  // value: the capacity, other: the count
   kCountAbovePrimes,    // value: the count, above the primes below 2^32
-  // Why this run must not go on, though nothing is damaged (Code::kRefused).
+  // Why this run must not go on, though nothing is damaged (Code::kRefused):
+  kOneFileTwoNames,           // path: the file both names lead to
+  kCountHasMoreNames,         // value: the count file's names (hard links)
+  kPrimesMissing,             // value: the primes the count file names
+  kPrimesBlank,               // value: the same
+  kListMovedWhileAsking,      // the primes file's name no longer leads to the file read
+  kListMovedWhileWorking,     // nor to the file appended to
+  kCountChangedWhileAsking,   // another program changed or removed the count file
+  kCountChangedWhileWorking,  //
   // The answer to the question (files_unchanged: no repair was made before):
   kInputEnded,         // before a valid answer
   kAnswerLineTooLong,  // value: the longest line read

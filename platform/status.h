@@ -45,7 +45,7 @@ constexpr Code code_of(Reason reason) {
 class [[nodiscard]] Status {
  public:
   Status() = default;
-  Status(const Status& other) : code_(other.code_), message_(other.message_) {
+  Status(const Status& other) : code_(other.code_) {
     if (other.failure_) failure_ = std::make_unique<Failure>(*other.failure_);
   }
   Status& operator=(const Status& other) {
@@ -78,27 +78,19 @@ class [[nodiscard]] Status {
     return status;
   }
 
-  // A failure the program found itself, told in message (none: it takes no memory).
-  static Status failure(Code code, std::string message) {
-    Status status(code);
-    if (message.empty()) return status;
-    status.failure_ = std::make_unique<Failure>();
-    status.message_ = std::move(message);
+  // The same failure, found at a step that is told in words of its own, of
+  // name: a data file or a directory.
+  Status at_step(Finding step, std::string name = {}) const {
+    Status status = extended();
+    status.failure_->finding = step;
+    status.failure_->name = std::move(name);
     return status;
   }
 
   // The same failure, with no file changed before it (the user is told so).
   Status with_files_unchanged() const {
-    Status status = *this;
-    if (!status.failure_) status.failure_ = std::make_unique<Failure>();
+    Status status = extended();
     status.failure_->files_unchanged = true;
-    return status;
-  }
-
-  // The same failure, told to the user in message.
-  Status told(std::string message) const {
-    Status status = *this;
-    status.message_ = std::move(message);
     return status;
   }
 
@@ -113,10 +105,15 @@ class [[nodiscard]] Status {
   const std::string& path() const { return failure().path; }
   long system_number() const { return failure().system_number; }
   const std::string& detail() const { return failure().detail; }
-  // The text for the user; empty until a layer above the platform set it.
-  const std::string& message() const { return message_; }
 
  private:
+  // A copy of this failure, with room for more facts.
+  Status extended() const {
+    Status status = *this;
+    if (!status.failure_) status.failure_ = std::make_unique<Failure>();
+    return status;
+  }
+
   static const Failure& nothing() {
     static const Failure none;
     return none;
@@ -124,7 +121,6 @@ class [[nodiscard]] Status {
 
   Code code_ = Code::kOk;
   std::unique_ptr<Failure> failure_;
-  std::string message_;
 };
 
 }  // namespace zorvek

@@ -8,7 +8,6 @@
 #include "store/file_names.h"
 #include "store/list_scanner.h"
 #include "store/number_text.h"
-#include "store/system_texts.h"
 
 namespace zorvek {
 namespace {
@@ -186,7 +185,7 @@ Status judge_rest(Matcher& m, bool past_count, std::uint64_t& keep_size, bool& s
   const Mismatch& rest = m.mismatch;
   if (Status status = rest_is_cut_short(m.scanner, rest.offset, rest.expected, cut_short);
       !status.ok()) {
-    return status.told(failure_text(status));
+    return status;
   }
   if (cut_short || past_count) {
     keep_size = rest.offset;
@@ -225,7 +224,7 @@ Status read_entries(ListFiles& files, const ImportListener& listener, PrimeList&
   list.small_primes.reserve(kPrimesUpToDivisorCeiling);
   if (Status status = open_scanner(m.scanner, files.primes, files.data_begin, files.data_end);
       !status.ok()) {
-    return status.told(failure_text(status));
+    return status;
   }
   m.primes.start();
 

@@ -299,7 +299,7 @@ TEST(Platform, OnlyRegularFilesOpen) {
     Status status = open_file("folder.dat", mode, file);
     EXPECT_EQ(status.reason(), Reason::kIsDirectory);
     EXPECT_EQ(status.path(), "folder.dat");
-    EXPECT_EQ(status.message(), "");  // the platform tells the user nothing
+    EXPECT_EQ(status.operation(), Operation::kOpen);  // what happened, as data for the text
   }
   write_file("taken.dat", "");
   EXPECT_FALSE(open_file("taken.dat", OpenMode::kCreate, file).ok());

@@ -1,4 +1,4 @@
-#include "store/system_texts.h"
+#include "dialogue/system_texts.h"
 
 namespace zorvek {
 namespace {
@@ -107,7 +107,7 @@ std::string reason_text(const Status& status) {
   return "Systemfehler " + std::to_string(status.system_number());
 }
 
-std::string failure_text(const Status& status) {
+std::string system_failure_text(const Status& status) {
   return std::string(operation_text(status.operation())) + " von " + status.path() + ": " +
          reason_text(status);
 }
