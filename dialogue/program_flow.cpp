@@ -26,10 +26,16 @@
 namespace zorvek {
 namespace {
 
-// Whether the user would be told the same of both failures.
-bool told_alike(const Status& first, const Status& second) {
-  if (first.is_out_of_memory() || second.is_out_of_memory()) return first.code() == second.code();
-  return failure_message(first) == failure_message(second);
+// Whether second is the failure first was, come again: the same kind, the
+// same operation on the same file, for the same reason, the same finding.
+// The system's number counts only where no reason of its own names it.
+bool same_failure(const Status& first, const Status& second) {
+  if (first.code() != second.code()) return false;
+  if (first.is_out_of_memory()) return true;
+  Failure one = first.failure();
+  Failure two = second.failure();
+  if (one.reason != Reason::kOther) one.system_number = two.system_number = 0;
+  return one == two;
 }
 
 // Tells the user text, after all output so far; the run has failed.
@@ -132,8 +138,8 @@ int run_phases() {
   const Status* reported = nullptr;
   for (const Status* status : {&run.status, &closed, &saved}) {
     if (status->ok()) continue;
-    // One failure often brings the next (a file system gone read-only): each text once.
-    if (reported == nullptr || !told_alike(*status, *reported)) {
+    // One failure often brings the next (a file system gone read-only): each is told once.
+    if (reported == nullptr || !same_failure(*status, *reported)) {
       exit_status = report_failure(*status);
     }
     reported = status;
