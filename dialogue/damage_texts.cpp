@@ -1,8 +1,8 @@
 #include "dialogue/damage_texts.h"
 
+#include "dialogue/quoted_token.h"
 #include "primes/known_primes.h"
 #include "store/file_names.h"
-#include "store/number_text.h"
 
 namespace zorvek {
 namespace {

@@ -3,6 +3,7 @@
 #include <string>
 #include <string_view>
 
+#include "dialogue/quoted_token.h"
 #include "store/number_text.h"
 
 namespace zorvek {
