@@ -73,9 +73,9 @@ enum class Finding : std::uint8_t {
   kCountNotReplaceable,  // name: the directory where the count file lives
   // What a data file holds that no run could have left (Code::kDamaged).
   // An entry of the primes file, at line:
-  kNotANumber,       // token
-  kNumberTooLarge,   // token: above 4294967295
-  kZero,             //
+  kNotANumber,      // token
+  kNumberTooLarge,  // token: above 4294967295
+  kZero,
   kFirstNotTwo,      // value
   kNotAscending,     // value, other: the entry before it
   kNotAPrime,        // value, where no prime is left below 2^32
@@ -87,23 +87,27 @@ enum class Finding : std::uint8_t {
   kPrimesInUtf16,
   // The count file:
   kCountTooLarge,
-  kCountInUtf16,        // detail: the encoding; it holds other characters than ASCII
-  kCountHasZeroBytes,   //
+  kCountInUtf16,  // detail: the encoding; it holds other characters than ASCII
+  kCountHasZeroBytes,
   kCountEntryInvalid,   // token: not a number of 32 bits
   kCountEntryExtra,     // token: after the two numbers
   kCountTooFewNumbers,  // value: the numbers found
-  kCapacityZero,        //
+  kCapacityZero,
   kCapacityBelowCount,  // value: the capacity, other: the count
   kCountAbovePrimes,    // value: the count, above the primes below 2^32
   // Why this run must not go on, though nothing is damaged (Code::kRefused):
-  kOneFileTwoNames,           // path: the file both names lead to
-  kCountHasMoreNames,         // value: the count file's names (hard links)
-  kPrimesMissing,             // value: the primes the count file names
-  kPrimesBlank,               // value: the same
-  kListMovedWhileAsking,      // the primes file's name no longer leads to the file read
-  kListMovedWhileWorking,     // nor to the file appended to
-  kCountChangedWhileAsking,   // another program changed or removed the count file
-  kCountChangedWhileWorking,  //
+  kOneFileTwoNames,    // path: the file both names lead to
+  kCountHasMoreNames,  // value: the count file's names (hard links)
+  kPrimesMissing,      // value: the primes the count file names
+  kPrimesBlank,        // value: the same
+
+  // The primes file's name no longer leads to the file read, or appended to;
+  // another program changed or removed the count file: while the question
+  // waited, or while the run worked.
+  kListMovedWhileAsking,
+  kListMovedWhileWorking,
+  kCountChangedWhileAsking,
+  kCountChangedWhileWorking,
   // The answer to the question (files_unchanged: no repair was made before):
   kInputEnded,         // before a valid answer
   kAnswerLineTooLong,  // value: the longest line read

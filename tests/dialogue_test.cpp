@@ -8,6 +8,7 @@
 #include "dialogue/progress_line.h"
 #include "dialogue/question.h"
 #include "dialogue/run_summary.h"
+#include "dialogue/system_texts.h"
 
 namespace zorvek {
 namespace {
@@ -177,6 +178,32 @@ TEST(Question, AcceptsOneNumberAndAsksAgainOtherwise) {
     EXPECT_EQ(out.str(), expected_out) << c.input;
     std::string error_text = errors.str();
     EXPECT_EQ(std::count(error_text.begin(), error_text.end(), '\n'), c.messages) << c.input;
+  }
+}
+
+// Every reason the system can give and every finding has words of its own:
+// none falls back to the bare number or to "Fehler" alone.
+TEST(FailureTexts, EveryReasonAndFindingIsWorded) {
+  for (int r = static_cast<int>(Reason::kNotFound); r < static_cast<int>(Reason::kOther); ++r) {
+    const Status status = Status::system(static_cast<Reason>(r), Operation::kRead, "f.dat", 5);
+    EXPECT_FALSE(reason_text(status).starts_with("Systemfehler")) << r;
+  }
+  EXPECT_EQ(reason_text(Status::system(Reason::kOther, Operation::kRead, "f.dat", 200)),
+            "Systemfehler 200");
+  for (int f = static_cast<int>(Finding::kNotANumber);
+       f <= static_cast<int>(Finding::kAnswerLineTooLong); ++f) {
+    const auto finding = static_cast<Finding>(f);
+    const Code code = finding < Finding::kOneFileTwoNames ? Code::kDamaged : Code::kRefused;
+    const std::string said = failure_message(Status::found(code, {.finding = finding}));
+    EXPECT_TRUE(said.starts_with("Fehler") && said.size() > 10) << f << ": " << said;
+  }
+  // The steps at which the system failed add its reason to words of their own.
+  for (Finding step : {Finding::kOpeningDataFile, Finding::kLockingDirectory, Finding::kLockingList,
+                       Finding::kCountNotReplaceable}) {
+    const Status status = Status::system(Reason::kIoError, Operation::kOpen, "config.dat")
+                              .at_step(step, "config.dat");
+    EXPECT_NE(failure_message(status).find("Ein-/Ausgabefehler"), std::string::npos)
+        << static_cast<int>(step);
   }
 }
 
