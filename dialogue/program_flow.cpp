@@ -9,6 +9,7 @@
 #include <vector>
 
 #include "dialogue/banner.h"
+#include "dialogue/failure_texts.h"
 #include "dialogue/notices.h"
 #include "dialogue/progress_line.h"
 #include "dialogue/question.h"
@@ -19,38 +20,35 @@
 #include "platform/input_buffer.h"
 #include "platform/process.h"
 #include "platform/stop_request.h"
-#include "store/file_names.h"
 #include "store/list_files.h"
 #include "store/list_loading.h"
-#include "store/system_texts.h"
 
 namespace zorvek {
 namespace {
 
-// Running out of memory is told without taking any more of it.
-constexpr const char* kOutOfMemory =
-    "Fehler: nicht genug Speicher; der Lauf endet hier, jede schon gefundene Primzahl steht in "
-    "primzahlen.dat.";
-
-// The text that tells the user of a failure (running out of memory aside).
-std::string told(const Status& status) {
-  return status.message().empty() ? failure_text(status) : status.message();
+// Whether second is the failure first was, come again: the same kind, the
+// same operation on the same file, for the same reason, the same finding.
+// The system's number counts only where no reason of its own names it.
+bool same_failure(const Status& first, const Status& second) {
+  if (first.code() != second.code()) return false;
+  if (first.is_out_of_memory()) return true;
+  Failure one = first.failure();
+  Failure two = second.failure();
+  if (one.reason != Reason::kOther) one.system_number = two.system_number = 0;
+  return one == two;
 }
 
-// Whether the user would be told the same of both failures.
-bool told_alike(const Status& first, const Status& second) {
-  if (first.is_out_of_memory() || second.is_out_of_memory()) return first.code() == second.code();
-  return told(first) == told(second);
+// Tells the user text, after all output so far; the run has failed.
+int report_failure(const char* text) {
+  std::cout << std::flush;
+  std::cerr << text << std::endl;
+  return 1;
 }
 
 int report_failure(const Status& status) {
-  std::cout << std::flush;
-  if (status.is_out_of_memory()) {
-    std::cerr << kOutOfMemory << std::endl;  // a string of its own would take memory
-  } else {
-    std::cerr << told(status) << std::endl;
-  }
-  return 1;
+  // Running out of memory is told without a string of its own, which would take memory.
+  if (status.is_out_of_memory()) return report_failure(kOutOfMemoryText);
+  return report_failure(failure_message(status).c_str());
 }
 
 void print_run_texts(std::ostream& console) {
@@ -63,12 +61,9 @@ void print_run_texts(std::ostream& console) {
 Status ask(std::ostream& console, std::uint32_t prime_count, bool repaired,
            std::uint32_t& target_count) {
   Status answered = ask_target_count(std::cin, console, std::cerr, prime_count, target_count);
-  if (answered.ok()) return answered;
   // The repairs told above stand; nothing else was changed.
-  return answered.told(answered.message() +
-                       (repaired ? "; es wird nichts berechnet, die Dateien bleiben, wie oben "
-                                   "gemeldet."
-                                 : "; primzahlen.dat und config.dat bleiben unveraendert."));
+  if (answered.ok() || repaired) return answered;
+  return answered.with_files_unchanged();
 }
 
 int run_phases() {
@@ -143,8 +138,8 @@ int run_phases() {
   const Status* reported = nullptr;
   for (const Status* status : {&run.status, &closed, &saved}) {
     if (status->ok()) continue;
-    // One failure often brings the next (a file system gone read-only): each text once.
-    if (reported == nullptr || !told_alike(*status, *reported)) {
+    // One failure often brings the next (a file system gone read-only): each is told once.
+    if (reported == nullptr || !same_failure(*status, *reported)) {
       exit_status = report_failure(*status);
     }
     reported = status;
@@ -178,9 +173,7 @@ int run_program() {
   } catch (const std::exception& failure) {
     // Nothing is meant to throw here; should anything, the run still ends
     // as any failed run does, the progress line blanked on the way out.
-    exit_status = report_failure(Status::failure(
-        Code::kSystem, std::string("Fehler: unerwarteter Fehler im Programm (") + failure.what() +
-                           "); jede schon gefundene Primzahl steht in primzahlen.dat."));
+    exit_status = report_failure(unexpected_failure_message(failure.what()).c_str());
   }
   std::cout << std::flush;
   // Output that did not reach its reader is a failure, though the files are
@@ -188,9 +181,7 @@ int run_program() {
   // the output (a terminal that closed takes it along).
   const bool stopped = exit_status >= 128;
   if (!output.failure().ok()) {
-    std::cerr << "Fehler beim Schreiben auf die Standardausgabe: " << reason_text(output.failure())
-              << "; " << kPrimesFile << " und " << kCountFile << " sind auf dem Stand dieses Laufs."
-              << std::endl;
+    std::cerr << output_failure_message(output.failure()) << std::endl;
     if (!stopped) exit_status = 1;
   }
   std::cerr << std::flush;

@@ -3,6 +3,7 @@
 #include <string>
 #include <string_view>
 
+#include "dialogue/quoted_token.h"
 #include "store/number_text.h"
 
 namespace zorvek {
@@ -44,11 +45,10 @@ Status ask_target_count(std::istream& input, std::ostream& console, std::ostream
   for (;;) {
     switch (read_answer_line(input, line)) {
       case LineRead::kEnd:
-        return Status::failure(Code::kNoAnswer, "Fehler: die Eingabe endete ohne gueltige Zahl");
+        return Status::found(Code::kRefused, {.finding = Finding::kInputEnded});
       case LineRead::kTooLong:
-        return Status::failure(Code::kNoAnswer, "Fehler: die Eingabezeile ist laenger als " +
-                                                    std::to_string(kLongestAnswerLine) +
-                                                    " Zeichen, das ist keine Antwort");
+        return Status::found(Code::kRefused,
+                             {.finding = Finding::kAnswerLineTooLong, .value = kLongestAnswerLine});
       case LineRead::kLine:
         break;
     }

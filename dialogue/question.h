@@ -17,9 +17,10 @@ inline constexpr std::size_t kLongestAnswerLine = 256;
 // decimal number up to 4294967295 on a line (maybe after a byte-order mark),
 // blank lines before it skipped. Anything else (a sign, letters, more on the
 // line, too large) gets a message on errors and the question again. Fails
-// with kNoAnswer, and a message that says what happened but not what it means
-// for the files, when the input ends before a valid answer, or at a line
-// longer than kLongestAnswerLine bytes, of which it reads at most one byte more.
+// with kRefused, and the finding kInputEnded or kAnswerLineTooLong, when the
+// input ends before a valid answer, or at a line longer than
+// kLongestAnswerLine bytes, of which it reads at most one byte more; what
+// that means for the files is the caller's to say (files_unchanged).
 Status ask_target_count(std::istream& input, std::ostream& console, std::ostream& errors,
                         std::uint32_t prime_count, std::uint32_t& target_count);
 

@@ -15,6 +15,7 @@
 #include <utility>
 #include <vector>
 
+#include "dialogue/failure_texts.h"
 #include "dialogue/notices.h"
 #include "dialogue/question.h"
 #include "store/count_file.h"
@@ -91,7 +92,9 @@ Loaded load(const std::string& text, const std::string& count_text, zorvek::Line
       if (event == zorvek::ImportEvent::kMark) ++loaded.marks;
     };
     if (status.ok()) status = zorvek::load_list(files, count_marks, list, repairs, in_parallel);
-    loaded.error = status.ok() ? "" : status.message() + "/" + std::to_string(int(status.code()));
+    loaded.error = status.ok() ? ""
+                               : zorvek::failure_message(status) + "/" +
+                                     std::to_string(static_cast<int>(status.code()));
     if (status.ok()) loaded.notices = zorvek::repair_notices(repairs, list);
     loaded.prime_count = list.prime_count;
     loaded.last_prime = list.last_prime;

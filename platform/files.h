@@ -11,7 +11,7 @@
 
 // The files of the operating system, as narrow as the program needs them.
 // Every failure is a Status with the operation, the path and the system's
-// reason (a Code, and errno or the Windows error code); no text for the user.
+// reason (a Reason, and errno or the Windows error code); no text for the user.
 namespace zorvek {
 
 // The line end of text files, as text mode writes it: "\r\n" on Windows.
@@ -71,10 +71,10 @@ Status open_directory(const File* directory, const std::string& name, File& open
 // Opens the file name in directory (in the current directory: the second
 // form), following symbolic links, if it is a regular file, and without
 // waiting (a FIFO in its place would block an ordinary open). Fails with
-// kNotFound when nothing has the name, kDanglingLink for a link to nothing
-// (detail: its target, where the system says), kIsDirectory, kIsFifo,
-// kIsSocket, kIsDevice or kNotRegularFile for what is no regular file, or
-// the system's reason. Nothing is created but by kCreate.
+// kNotFound when nothing has the name; else with the reason kDanglingLink
+// for a link to nothing (detail: its target, where the system says),
+// kIsDirectory, kIsFifo, kIsSocket, kIsDevice or kNotRegularFile for what is
+// no regular file, or the system's reason. Nothing is created but by kCreate.
 Status open_file(const File& directory, const std::string& name, OpenMode mode, File& file);
 Status open_file(const std::string& name, OpenMode mode, File& file);
 
@@ -108,7 +108,7 @@ Status flush_directory(const File& directory);
 
 // Takes an exclusive lock on the file, without waiting, for as long as the
 // file stays open (and no longer than the process lives, however it ends).
-// Fails with kLocked when another run holds it, and with kInUse when
+// Fails with the reason kLocked when another run holds it, and kInUse when
 // another program does (a backup or sync tool, say): a run marks its lock
 // as a run's. Reading and writing through any handle stay possible.
 Status lock_for_run(const File& file);
@@ -132,8 +132,8 @@ Status identity_of(const File& file, FileIdentity& identity);
 // which the last name lives (target_directory) and that name
 // (target_name); a name that is no link is its own end, whether a file has
 // it or not. target_directory's path() is its full name where the system
-// tells it (for messages). Fails with kLinkLoop after too many links, or
-// with the system's reason for a directory on the way.
+// tells it (for messages). Fails with the reason kLinkLoop after too many
+// links, or with the system's reason for a directory on the way.
 Status follow_links(const File& directory, const std::string& name, File& target_directory,
                     std::string& target_name);
 
@@ -192,21 +192,21 @@ Status remove_open_file(const File& directory, const std::string& name, const Fi
 // which differ on overlay file systems); on Windows a file that another
 // program holds open without sharing its deletion; everywhere a file whose
 // own permissions forbid writing it (kWriteProtected; for the superuser, a
-// file with no write permission for anyone).
+// file with no write permission for anyone). Those are the failure's reasons.
 Status check_name_rules(const File& directory, const std::string& name);
 
 // The names in directory, "." and ".." left out.
 Status list_names(const File& directory, std::vector<std::string>& names);
 
 // Opens name in directory for reading when it is a regular file itself (no
-// link followed: kNotRegularFile for one, as for anything else) that no
-// other process holds for writing (kInUse: a run holds its scratch file so
-// while it writes it).
+// link followed: the reason kNotRegularFile for one, as for anything else)
+// that no other process holds for writing (kInUse: a run holds its scratch
+// file so while it writes it).
 Status open_if_unused(const File& directory, const std::string& name, File& file);
 
 // Takes an exclusive lock on directory, without waiting, held by lock until
-// it is closed or the process ends, however it ends. Fails with kLocked when
-// another holder has it.
+// it is closed or the process ends, however it ends. Fails with the reason
+// kLocked when another holder has it.
 Status lock_directory(const File& directory, File& lock);
 
 // name in the directory whose path is directory_path, for messages (and

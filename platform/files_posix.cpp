@@ -22,13 +22,13 @@ namespace {
 
 int fd_of(const File& file) { return static_cast<int>(file.handle()); }
 
-// The code for a file of this mode that is no regular file.
-Code kind_of(mode_t mode) {
-  if (S_ISDIR(mode)) return Code::kIsDirectory;
-  if (S_ISFIFO(mode)) return Code::kIsFifo;
-  if (S_ISSOCK(mode)) return Code::kIsSocket;
-  if (S_ISCHR(mode) || S_ISBLK(mode)) return Code::kIsDevice;
-  return Code::kNotRegularFile;
+// The reason for a file of this mode that is no regular file.
+Reason kind_of(mode_t mode) {
+  if (S_ISDIR(mode)) return Reason::kIsDirectory;
+  if (S_ISFIFO(mode)) return Reason::kIsFifo;
+  if (S_ISSOCK(mode)) return Reason::kIsSocket;
+  if (S_ISCHR(mode) || S_ISBLK(mode)) return Reason::kIsDevice;
+  return Reason::kNotRegularFile;
 }
 
 // The target of the symbolic link name in directory; false when it is none.
@@ -47,7 +47,7 @@ Status open_error(int directory, const std::string& name, const std::string& pat
   std::string target;
   if ((error_number == ENOENT || error_number == EEXIST) &&
       link_target(directory, name.c_str(), target)) {
-    return Status::system(Code::kDanglingLink, Operation::kOpen, path, error_number, target);
+    return Status::system(Reason::kDanglingLink, Operation::kOpen, path, error_number, target);
   }
   // A socket refuses an open as a FIFO without a reader does: its kind tells which.
   struct stat info;
@@ -77,7 +77,7 @@ Status write_all(int fd, const std::string& path, std::string_view data, std::ui
 
 Status flush_fd(int fd, const std::string& path) {
   while (posix::flush(fd) != 0) {
-    if (errno != EINTR) return posix::error(Operation::kFlush, path, errno);
+    if (errno != EINTR) return posix::error(Operation::kWrite, path, errno);
   }
   return {};
 }
@@ -283,7 +283,7 @@ Status flush_directory(const File& directory) {
     if (errno == EINTR) continue;
     // Some file systems (FUSE, say) sync no directory; nothing more can be done there.
     if (errno == EINVAL || errno == ENOTSUP || errno == EOPNOTSUPP || errno == ENOSYS) return {};
-    return posix::error(Operation::kFlush, directory_name(directory), errno);
+    return posix::error(Operation::kWrite, directory_name(directory), errno);
   }
   return {};
 }
@@ -300,10 +300,10 @@ Status lock_for_run(const File& file) {
     // Another run's mark, or another program's lock over the whole file:
     // the run's lock tells which.
     if (::flock(fd_of(file), LOCK_EX | LOCK_NB) != 0) {
-      return Status::system(Code::kLocked, Operation::kLock, file.path(), EWOULDBLOCK);
+      return Status::system(Reason::kLocked, Operation::kLock, file.path(), EWOULDBLOCK);
     }
     static_cast<void>(::flock(fd_of(file), LOCK_UN));
-    return Status::system(Code::kInUse, Operation::kLock, file.path(), marked);
+    return Status::system(Reason::kInUse, Operation::kLock, file.path(), marked);
   }
   if (marked != 0 && marked != EINVAL && marked != ENOSYS && marked != ENOLCK) {
     return posix::error(Operation::kLock, file.path(), marked);
@@ -312,7 +312,7 @@ Status lock_for_run(const File& file) {
   while (::flock(fd_of(file), LOCK_EX | LOCK_NB) != 0) {
     if (errno == EINTR) continue;
     if (errno == EWOULDBLOCK && marked == 0) {
-      return Status::system(Code::kInUse, Operation::kLock, file.path(), errno);
+      return Status::system(Reason::kInUse, Operation::kLock, file.path(), errno);
     }
     return posix::error(Operation::kLock, file.path(), errno);
   }
@@ -444,7 +444,7 @@ Status check_name_rules(const File& directory, const std::string& name) {
   struct stat directory_info;
   if (::fstat(at, &directory_info) != 0) return posix::error(Operation::kReplace, path, errno);
   if (is_mount_point(at, name.c_str())) {
-    return Status::system(Code::kMountPoint, Operation::kReplace, path, EBUSY);
+    return Status::system(Reason::kMountPoint, Operation::kReplace, path, EBUSY);
   }
   // In a sticky directory only the owner of a file or of the directory may
   // take its name away (or the superuser).
@@ -456,7 +456,7 @@ Status check_name_rules(const File& directory, const std::string& name) {
   // Neither an immutable nor an append-only file gives up its name, whoever asks.
   if (name_is_fixed(at, name.c_str(), false)) return posix::error(Operation::kReplace, path, EPERM);
   if (!may_write(at, name.c_str(), file_info)) {
-    return Status::system(Code::kWriteProtected, Operation::kReplace, path, EACCES);
+    return Status::system(Reason::kWriteProtected, Operation::kReplace, path, EACCES);
   }
   return {};
 }
@@ -484,7 +484,8 @@ Status open_if_unused(const File& directory, const std::string& name, File& file
   const int fd =
       ::openat(fd_of(directory), name.c_str(), O_RDONLY | O_NOFOLLOW | O_NONBLOCK | O_CLOEXEC);
   if (fd < 0) {
-    if (errno == ELOOP) return Status::system(Code::kNotRegularFile, Operation::kOpen, path, errno);
+    if (errno == ELOOP)
+      return Status::system(Reason::kNotRegularFile, Operation::kOpen, path, errno);
     return posix::error(Operation::kOpen, path, errno);
   }
   File opened;
@@ -494,7 +495,7 @@ Status open_if_unused(const File& directory, const std::string& name, File& file
   if (!S_ISREG(info.st_mode)) return Status::system(kind_of(info.st_mode), Operation::kOpen, path);
   // A run that is still at work holds its scratch file locked.
   if (::flock(fd, LOCK_EX | LOCK_NB) != 0 && errno == EWOULDBLOCK) {
-    return Status::system(Code::kInUse, Operation::kOpen, path, errno);
+    return Status::system(Reason::kInUse, Operation::kOpen, path, errno);
   }
   file = std::move(opened);
   return {};
@@ -505,7 +506,7 @@ Status lock_directory(const File& directory, File& lock) {
   // behind; a handle of its own holds the lock.
   File locked;
   if (Status status = open_directory(&directory, ".", locked); !status.ok()) {
-    return Status::system(status.code(), Operation::kLock, directory_name(directory),
+    return Status::system(status.reason(), Operation::kLock, directory_name(directory),
                           status.system_number());
   }
   while (posix::lock(fd_of(locked)) != 0) {

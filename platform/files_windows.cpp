@@ -19,15 +19,15 @@ HANDLE handle_of(const File& file) { return reinterpret_cast<HANDLE>(file.handle
 // read the list while a run appends to it.
 constexpr DWORD kShareAll = FILE_SHARE_READ | FILE_SHARE_WRITE | FILE_SHARE_DELETE;
 
-// The code for a handle that is no file on a disk.
-Code kind_of(HANDLE handle) {
+// The reason for a handle that is no file on a disk.
+Reason kind_of(HANDLE handle) {
   switch (::GetFileType(handle)) {
     case FILE_TYPE_PIPE:
-      return Code::kIsFifo;
+      return Reason::kIsFifo;
     case FILE_TYPE_CHAR:
-      return Code::kIsDevice;
+      return Reason::kIsDevice;
     default:
-      return Code::kNotRegularFile;
+      return Reason::kNotRegularFile;
   }
 }
 
@@ -106,7 +106,7 @@ Status open_file(const std::string& path, OpenMode mode, File& file) {
   const std::wstring name = utf16_from_utf8(path);
   const DWORD attributes = ::GetFileAttributesW(name.c_str());
   if (attributes != INVALID_FILE_ATTRIBUTES && (attributes & FILE_ATTRIBUTE_DIRECTORY)) {
-    return Status::system(Code::kIsDirectory, Operation::kOpen, path);
+    return Status::system(Reason::kIsDirectory, Operation::kOpen, path);
   }
   // Reading alone, or reading, writing at the end and cutting through one handle.
   const DWORD access = mode == OpenMode::kRead ? GENERIC_READ : GENERIC_READ | GENERIC_WRITE;
@@ -118,7 +118,8 @@ Status open_file(const std::string& path, OpenMode mode, File& file) {
     // A link whose target is gone is there, but leads nowhere.
     if ((error == ERROR_FILE_NOT_FOUND || error == ERROR_PATH_NOT_FOUND) &&
         attributes != INVALID_FILE_ATTRIBUTES && (attributes & FILE_ATTRIBUTE_REPARSE_POINT)) {
-      return Status::system(Code::kDanglingLink, Operation::kOpen, path, static_cast<long>(error));
+      return Status::system(Reason::kDanglingLink, Operation::kOpen, path,
+                            static_cast<long>(error));
     }
     return windows::error(Operation::kOpen, path, error);
   }
@@ -185,7 +186,7 @@ Status cut(const File& file, std::uint64_t size) {
 
 Status flush_to_disk(const File& file) {
   if (!windows::flush(handle_of(file))) {
-    return windows::error(Operation::kFlush, file.path(), ::GetLastError());
+    return windows::error(Operation::kWrite, file.path(), ::GetLastError());
   }
   return {};
 }
@@ -346,7 +347,7 @@ Status check_name_rules(const File& directory, const std::string& name) {
   const DWORD attributes = ::GetFileAttributesW(wide.c_str());
   if (attributes == INVALID_FILE_ATTRIBUTES) return {};
   if (attributes & FILE_ATTRIBUTE_READONLY) {
-    return Status::system(Code::kWriteProtected, Operation::kReplace, path, ERROR_ACCESS_DENIED);
+    return Status::system(Reason::kWriteProtected, Operation::kReplace, path, ERROR_ACCESS_DENIED);
   }
   // Replacing needs the right to delete it, which another program that
   // holds the file open without sharing that right withholds.
@@ -397,7 +398,7 @@ Status open_if_unused(const File& directory, const std::string& name, File& file
   }
   if (::GetFileType(handle) != FILE_TYPE_DISK ||
       (information.dwFileAttributes & (FILE_ATTRIBUTE_DIRECTORY | FILE_ATTRIBUTE_REPARSE_POINT))) {
-    return Status::system(Code::kNotRegularFile, Operation::kOpen, path);
+    return Status::system(Reason::kNotRegularFile, Operation::kOpen, path);
   }
   file = std::move(opened);
   return {};

@@ -7,59 +7,59 @@
 
 namespace zorvek::posix {
 
-// The kind of failure an errno value stands for.
-inline Code code_of(int error_number) {
+// The reason an errno value stands for.
+inline Reason reason_of(int error_number) {
   switch (error_number) {
     case ENOENT:
     case ENOTDIR:
-      return Code::kNotFound;
+      return Reason::kNotFound;
     case EACCES:
     case EPERM:
-      return Code::kAccessDenied;
+      return Reason::kAccessDenied;
     case EEXIST:
-      return Code::kExists;
+      return Reason::kExists;
     case ENOSPC:
-      return Code::kNoSpace;
+      return Reason::kNoSpace;
     case EDQUOT:
-      return Code::kQuotaExceeded;
+      return Reason::kQuotaExceeded;
     case EFBIG:
-      return Code::kFileTooLarge;
+      return Reason::kFileTooLarge;
     case EOVERFLOW:
-      return Code::kFileTooLargeHere;
+      return Reason::kFileTooLargeHere;
     case EROFS:
-      return Code::kReadOnlyFileSystem;
+      return Reason::kReadOnlyFileSystem;
     case EIO:
     case EUCLEAN:
-      return Code::kIoError;
+      return Reason::kIoError;
     case EINTR:
-      return Code::kInterrupted;
+      return Reason::kInterrupted;
     case EXDEV:
-      return Code::kCrossDevice;
+      return Reason::kCrossDevice;
     case ETXTBSY:
     case EBUSY:
-      return Code::kBusy;
+      return Reason::kBusy;
     case EWOULDBLOCK:
-      return Code::kLocked;
+      return Reason::kLocked;
     case EISDIR:
-      return Code::kIsDirectory;
+      return Reason::kIsDirectory;
     case ENXIO:
-      return Code::kIsFifo;  // a FIFO without a reader refuses a non-blocking open
+      return Reason::kIsFifo;  // a FIFO without a reader refuses a non-blocking open
     case ELOOP:
-      return Code::kLinkLoop;
+      return Reason::kLinkLoop;
     case ENAMETOOLONG:
-      return Code::kNameTooLong;
+      return Reason::kNameTooLong;
     case EPIPE:
-      return Code::kBrokenPipe;
+      return Reason::kBrokenPipe;
     case ENOMEM:
     case ENOBUFS:
-      return Code::kOutOfMemory;
+      return Reason::kOutOfMemory;
     case EBADF:
-      return Code::kClosed;
+      return Reason::kClosed;
     case EMFILE:
     case ENFILE:
-      return Code::kTooManyOpenFiles;
+      return Reason::kTooManyOpenFiles;
     case ESTALE:
-      return Code::kStale;
+      return Reason::kStale;
     case ETIMEDOUT:
     case ECONNRESET:
     case ECONNREFUSED:
@@ -72,30 +72,30 @@ inline Code code_of(int error_number) {
     case ENETRESET:
     case EREMOTEIO:
     case ENOLINK:
-      return Code::kNetwork;
+      return Reason::kNetwork;
     case ENOLCK:
-      return Code::kNoLocks;
+      return Reason::kNoLocks;
     case EOPNOTSUPP:
 #if ENOTSUP != EOPNOTSUPP
     case ENOTSUP:
 #endif
     case ENOSYS:
     case EINVAL:
-      return Code::kNotSupported;
+      return Reason::kNotSupported;
     case ENODEV:
     case ENOMEDIUM:
     case EMEDIUMTYPE:
-      return Code::kNoDevice;
+      return Reason::kNoDevice;
     case EMLINK:
-      return Code::kTooManyLinks;
+      return Reason::kTooManyLinks;
     default:
-      return Code::kSystem;
+      return Reason::kOther;
   }
 }
 
 // The failure errno stands for, of operation on path.
 inline Status error(Operation operation, const std::string& path, int error_number) {
-  return Status::system(code_of(error_number), operation, path, error_number);
+  return Status::system(reason_of(error_number), operation, path, error_number);
 }
 
 }  // namespace zorvek::posix

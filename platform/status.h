@@ -5,73 +5,43 @@
 #include <string>
 #include <utility>
 
+#include "platform/failure.h"
+
 namespace zorvek {
 
-// The kind of a failure, for callers to branch on (never on the text).
+// The kind of a failure, as far as callers branch on it (never on the text);
+// the rest of what is known of it is data (Failure) for the text.
 enum class Code : std::uint8_t {
   kOk,
-  // What the system reports about a file or the console.
-  kNotFound,
-  kExists,  // something has the name already
-  kAccessDenied,
-  kNoSpace,
-  kQuotaExceeded,
-  kFileTooLarge,
-  kReadOnlyFileSystem,
-  kIoError,
-  kInterrupted,
-  kCrossDevice,
-  kInUse,           // another program holds the file open (Windows), or runs it
-  kBusy,            // the system holds the name: a mount point, say
-  kMountPoint,      // a file system is mounted on the name
-  kWriteProtected,  // the file's own permissions forbid writing it
-  kLocked,          // another run holds the lock
-  kIsDirectory,     // where a regular file was wanted
-  kIsFifo,
-  kIsSocket,
-  kIsDevice,
-  kNotRegularFile,  // anything else that is no regular file
-  kDanglingLink,    // a symbolic link to nothing; detail() names its target if known
-  kLinkLoop,        // symbolic links that lead round in a circle, or too many of them
-  kNameTooLong,
-  kBrokenPipe,
-  kClosed,            // the handle is not open: a standard stream closed at start, say
-  kTooManyOpenFiles,  // in the process or in the whole system
-  kFileTooLargeHere,  // past what this system's file offsets reach
-  kStale,             // a network file that the server no longer knows
-  kNetwork,           // the network or the server of a network file failed
-  kNoLocks,           // the file system keeps no locks, or has run out of them
-  kNotSupported,      // the file system does not do what was asked
-  kNoDevice,          // the device or medium is not there
-  kTooManyLinks,
-  kSystem,  // any other error of the system: system_number() tells which
-  // What the program itself finds.
-  kOutOfMemory,
-  kDamaged,   // a data file holds what no run could have left
-  kRefused,   // the files are sound, but this run must not go on (and changes nothing)
-  kNoAnswer,  // the input ended, or held no usable answer
+  kNotFound,     // nothing has the name: a missing data file is a first run's
+  kExists,       // something has the name already: a scratch file takes another
+  kSystem,       // any other failure the system reports: the reason tells which
+  kOutOfMemory,  // told without taking more memory
+  kDamaged,      // a data file holds what no run could have left
+  kRefused,      // the files are sound, or no answer came, but this run must not go on (and
+                 // changes nothing)
 };
 
-// What was being done when the system failed.
-enum class Operation : std::uint8_t {
-  kNone,
-  kOpen,
-  kRead,
-  kWrite,
-  kFlush,
-  kReplace,
-  kCut,
-  kLock,
-  kCreate,
-  kStartThread,
-};
+// The code a failure of the system with reason has.
+constexpr Code code_of(Reason reason) {
+  switch (reason) {
+    case Reason::kNotFound:
+      return Code::kNotFound;
+    case Reason::kExists:
+      return Code::kExists;
+    case Reason::kOutOfMemory:
+      return Code::kOutOfMemory;
+    default:
+      return Code::kSystem;
+  }
+}
 
 // The outcome of an operation, as leveldb's Status: ok, or a code and what
-// is known of the failure. The platform fills in the operation, the path and
-// the system's error number; the layers above put a message (German, for the
-// user) on it, so that only the program flow needs to print it. An ok Status
-// holds nothing but its code: it costs next to nothing on the paths taken
-// once per prime.
+// is known of the failure (Failure). The platform fills in the reason, the
+// operation, the path and the system's error number; the layers above add
+// what they found; only the dialogue makes a text of it. An ok Status holds
+// nothing but its code: it costs next to nothing on the paths taken once per
+// prime.
 class [[nodiscard]] Status {
  public:
   Status() = default;
@@ -89,30 +59,38 @@ class [[nodiscard]] Status {
   explicit Status(Code code) : code_(code) {}
 
   // A failure the system reported for operation on path (number: errno, or
-  // the Windows error code).
-  static Status system(Code code, Operation operation, std::string path, long number = 0,
+  // the Windows error code; detail: a dangling link's target, where known).
+  static Status system(Reason reason, Operation operation, std::string path, long number = 0,
                        std::string detail = {}) {
-    Status status;
-    status.code_ = code;
-    status.failure_ = std::make_unique<Failure>(
-        Failure{operation, number, std::move(path), std::move(detail), {}});
-    return status;
+    Failure failure;
+    failure.reason = reason;
+    failure.operation = operation;
+    failure.system_number = number;
+    failure.path = std::move(path);
+    failure.detail = std::move(detail);
+    return found(code_of(reason), std::move(failure));
   }
 
-  // A failure the program found itself, told in message (none: it takes no memory).
-  static Status failure(Code code, std::string message) {
+  // A failure of kind code, with what is known of it.
+  static Status found(Code code, Failure failure) {
     Status status(code);
-    if (message.empty()) return status;
-    status.failure_ =
-        std::make_unique<Failure>(Failure{Operation::kNone, 0, {}, {}, std::move(message)});
+    status.failure_ = std::make_unique<Failure>(std::move(failure));
     return status;
   }
 
-  // The same failure, told to the user in message.
-  Status told(std::string message) const {
-    Status status = *this;
-    if (!status.failure_) status.failure_ = std::make_unique<Failure>();
-    status.failure_->message = std::move(message);
+  // The same failure, found at a step that is told in words of its own, of
+  // name: a data file or a directory.
+  Status at_step(Finding step, std::string name = {}) const {
+    Status status = extended();
+    status.failure_->finding = step;
+    status.failure_->name = std::move(name);
+    return status;
+  }
+
+  // The same failure, with no file changed before it (the user is told so).
+  Status with_files_unchanged() const {
+    Status status = extended();
+    status.failure_->files_unchanged = true;
     return status;
   }
 
@@ -120,25 +98,25 @@ class [[nodiscard]] Status {
   Code code() const { return code_; }
   bool is_not_found() const { return code_ == Code::kNotFound; }
   bool is_out_of_memory() const { return code_ == Code::kOutOfMemory; }
-  Operation operation() const { return failure_ ? failure_->operation : Operation::kNone; }
-  const std::string& path() const { return failure_ ? failure_->path : empty(); }
-  long system_number() const { return failure_ ? failure_->number : 0; }
-  const std::string& detail() const { return failure_ ? failure_->detail : empty(); }
-  // The text for the user; empty until a layer above the platform set it.
-  const std::string& message() const { return failure_ ? failure_->message : empty(); }
+  // All that is known of the failure: nothing for ok, or a failure known by its code alone.
+  const Failure& failure() const { return failure_ ? *failure_ : nothing(); }
+  Reason reason() const { return failure().reason; }
+  Operation operation() const { return failure().operation; }
+  const std::string& path() const { return failure().path; }
+  long system_number() const { return failure().system_number; }
+  const std::string& detail() const { return failure().detail; }
 
  private:
-  struct Failure {
-    Operation operation = Operation::kNone;
-    long number = 0;
-    std::string path;
-    std::string detail;
-    std::string message;
-  };
+  // A copy of this failure, with room for more facts.
+  Status extended() const {
+    Status status = *this;
+    if (!status.failure_) status.failure_ = std::make_unique<Failure>();
+    return status;
+  }
 
-  static const std::string& empty() {
-    static const std::string nothing;
-    return nothing;
+  static const Failure& nothing() {
+    static const Failure none;
+    return none;
   }
 
   Code code_ = Code::kOk;

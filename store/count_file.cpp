@@ -2,7 +2,6 @@
 
 #include "platform/files.h"
 #include "store/file_edges.h"
-#include "store/file_names.h"
 #include "store/list_scanner.h"
 #include "store/number_text.h"
 #include "store/prime_list.h"
@@ -10,13 +9,10 @@
 namespace zorvek {
 namespace {
 
-Status count_file_error(const std::string& what) {
-  return Status::failure(Code::kDamaged, std::string("Fehler in ") + kCountFile + ": " + what);
+// What the count file holds that no run could have left.
+Status count_file_fault(Failure failure) {
+  return Status::found(Code::kDamaged, std::move(failure));
 }
-
-constexpr const char* kSaveAsText =
-    "; bitte im Editor als ANSI oder UTF-8 speichern (Notepad: \"Speichern unter\", Codierung "
-    "UTF-8). Es wurde nichts veraendert.";
 
 }  // namespace
 
@@ -31,19 +27,14 @@ Status decode_count_file(CountFile& count) {
       const auto low = static_cast<unsigned char>(bytes[little ? i : i + 1]);
       const auto high = static_cast<unsigned char>(bytes[little ? i + 1 : i]);
       if (high != 0 || low >= 0x80 || low == 0) {
-        return count_file_error(std::string("in ") + count.encoding +
-                                " gespeichert und enthaelt andere Zeichen als Ziffern und "
-                                "Leerraum" +
-                                kSaveAsText);
+        return count_file_fault({.detail = count.encoding, .finding = Finding::kCountInUtf16});
       }
       count.text += static_cast<char>(low);
     }
   } else {
     bytes.remove_prefix(start.mark_bytes);
     if (bytes.find('\0') != std::string_view::npos) {
-      return count_file_error(
-          std::string("enthaelt Null-Bytes (in UTF-16 ohne Byte-Order-Mark gespeichert?)") +
-          kSaveAsText);
+      return count_file_fault({.finding = Finding::kCountHasZeroBytes});
     }
     count.text = bytes;
   }
@@ -54,9 +45,6 @@ Status decode_count_file(CountFile& count) {
 }
 
 Status parse_count_file(CountFile& count) {
-  const std::string expected =
-      "erwartet werden zwei ganze Zahlen von 0 bis 4294967295 (Anzahl der Primzahlen und "
-      "Kapazitaet)";
   ListScanner scanner;
   open_scanner(scanner, count.text);
   std::uint32_t numbers[2] = {0, 0};
@@ -66,26 +54,27 @@ Status parse_count_file(CountFile& count) {
     if (Status status = next_entry(scanner, entry, more); !status.ok()) return status;
     if (!more) break;
     if (found == 2) {
-      return count_file_error(expected + ", gefunden wurde mehr: " + quote_token(entry.text));
+      return count_file_fault(
+          {.finding = Finding::kCountEntryExtra, .token = std::string(entry.text)});
     }
     if (parse_u32(entry.text, numbers[found]) != NumberCheck::kValid) {
-      return count_file_error(expected + ", gefunden wurde " + quote_token(entry.text));
+      return count_file_fault(
+          {.finding = Finding::kCountEntryInvalid, .token = std::string(entry.text)});
     }
     ++found;
   }
-  if (found < 2) return count_file_error(expected + ", gefunden wurden " + std::to_string(found));
+  if (found < 2) return count_file_fault({.finding = Finding::kCountTooFewNumbers, .value = found});
 
   count.prime_count = numbers[0];
   count.capacity = numbers[1];
-  if (count.capacity == 0) return count_file_error("die Kapazitaet (zweite Zahl) ist 0");
+  if (count.capacity == 0) return count_file_fault({.finding = Finding::kCapacityZero});
   if (count.capacity < count.prime_count) {
-    return count_file_error("die Kapazitaet " + std::to_string(count.capacity) +
-                            " ist kleiner als die Anzahl " + std::to_string(count.prime_count));
+    return count_file_fault({.finding = Finding::kCapacityBelowCount,
+                             .value = count.capacity,
+                             .other = count.prime_count});
   }
   if (count.prime_count > kPrimesBelow2To32) {
-    return count_file_error("die Anzahl " + std::to_string(count.prime_count) +
-                            " ist groesser als die Zahl der Primzahlen unter 2^32 (" +
-                            std::to_string(kPrimesBelow2To32) + ")");
+    return count_file_fault({.finding = Finding::kCountAbovePrimes, .value = count.prime_count});
   }
   return {};
 }

@@ -22,16 +22,16 @@ struct CountFile {
 // Sets text, encoding and ended_in_ctrl_z from bytes: a UTF-8 byte-order mark
 // is dropped, UTF-16 with its byte-order mark (as Notepad saves "Unicode") is
 // decoded, and Ctrl-Z at the end is read as the end, as Windows' text mode
-// does. Fails, naming the encoding and how to save the file instead, for
-// UTF-16 holding other characters than ASCII, and for zero bytes (UTF-16
-// without a byte-order mark).
+// does. Fails with kDamaged for UTF-16 holding other characters than ASCII
+// (kCountInUtf16, with the encoding), and for zero bytes (UTF-16 without a
+// byte-order mark: kCountHasZeroBytes).
 Status decode_count_file(CountFile& count);
 
 // Reads the two numbers of text into prime_count and capacity: exactly two
 // unsigned 32-bit decimal numbers, separated and maybe surrounded by white
-// space. Fails, naming the file and the fault, on anything else, on a
-// capacity of 0 or below the count, and on a count above the number of
-// primes below 2^32.
+// space. Fails with kDamaged, and the finding with the entry or numbers at
+// fault, on anything else, on a capacity of 0 or below the count, and on a
+// count above the number of primes below 2^32.
 Status parse_count_file(CountFile& count);
 
 // The count file's bytes as the program writes them: prime_count, a line

@@ -21,7 +21,7 @@ Status make_scratch_file(const File& directory, const std::string& name, Private
     }
     // Left by an earlier process that had the same number: not ours to touch.
     if (status.code() == Code::kExists && attempt < 100) continue;
-    return Status::system(status.code(), Operation::kCreate, joined_path(directory.path(), name),
+    return Status::system(status.reason(), Operation::kCreate, joined_path(directory.path(), name),
                           status.system_number());
   }
 }
@@ -70,7 +70,7 @@ Status check_replaceable(const File& directory, const std::string& name, std::si
   Status status = append(file, std::string(content_size, '0'), 0);
   if (status.ok()) status = flush_to_disk(file);
   if (Status removing = remove_open_file(directory, scratch, file); !removing.ok() && status.ok()) {
-    status = Status::system(removing.code(), Operation::kReplace,
+    status = Status::system(removing.reason(), Operation::kReplace,
                             joined_path(directory.path(), scratch), removing.system_number());
   }
   status = closed(file, status);

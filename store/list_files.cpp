@@ -7,79 +7,32 @@
 #include "store/file_replacement.h"
 #include "store/list_scanner.h"
 #include "store/number_text.h"
-#include "store/system_texts.h"
 
 namespace zorvek {
 namespace {
 
-constexpr const char* kUnchanged = "; primzahlen.dat und config.dat bleiben unveraendert.";
-
 // A count file is a few bytes; anything far larger is not one of ours.
 constexpr std::size_t kLargestCountFile = 64 * 1024;
 
-Status refused(std::string message) { return Status::failure(Code::kRefused, std::move(message)); }
+Status refused(Failure failure) { return Status::found(Code::kRefused, std::move(failure)); }
 
-// What opening the data file name failed with, told for the user.
+// What opening the data file name failed with, before anything was changed.
 Status open_failure(const Status& status, const char* name) {
-  std::string what;
-  switch (status.code()) {
-    case Code::kDanglingLink:
-      what =
-          status.detail().empty()
-              ? " ist ein symbolischer Verweis auf ein Ziel, das es nicht gibt"
-              : " ist ein symbolischer Verweis auf \"" + status.detail() + "\", das es nicht gibt";
-      return status.told(std::string("Fehler: ") + name + what +
-                         " (nicht eingehaengt oder geloescht?)" + kUnchanged);
-    case Code::kLinkLoop:
-      return status.told(std::string("Fehler: ") + name +
-                         " ist ein symbolischer Verweis, der im Kreis fuehrt (oder ueber zu viele "
-                         "Verweise hintereinander)" +
-                         kUnchanged);
-    case Code::kIsDirectory:
-      what = "ein Verzeichnis";
-      break;
-    case Code::kIsFifo:
-      what = "eine benannte Pipe (FIFO)";
-      break;
-    case Code::kIsSocket:
-      what = "ein Socket";
-      break;
-    case Code::kIsDevice:
-      what = "eine Geraetedatei";
-      break;
-    case Code::kNotRegularFile:
-      what = "keine gewoehnliche Datei";
-      break;
-    default:
-      return status.told(failure_text(status) + kUnchanged);
-  }
-  return status.told(std::string("Fehler: ") + name + " ist " + what + ", keine regulaere Datei" +
-                     kUnchanged);
+  return status.at_step(Finding::kOpeningDataFile, name).with_files_unchanged();
 }
 
-Status held_by_another_run(const Status& status, bool directory) {
-  if (status.code() == Code::kInUse && !directory) {
-    return status.told(std::string("Fehler: ein anderes Programm (etwa eine Sicherung oder ein "
-                                   "Abgleich) sperrt gerade ") +
-                       kPrimesFile + "; bitte warten, bis es fertig ist" + kUnchanged);
-  }
-  if (status.code() != Code::kLocked) return status.told(failure_text(status) + kUnchanged);
-  return status.told(
-      directory ? "Fehler: ein anderer Lauf benutzt gerade primzahlen.dat und config.dat in diesem "
-                  "Verzeichnis; bitte warten, bis er beendet ist."
-                : "Fehler: ein anderer Lauf benutzt gerade dieselbe primzahlen.dat (ueber einen "
-                  "Verweis aus einem anderen Verzeichnis); bitte warten, bis er beendet ist.");
+// What locking the run's directory or the primes file failed with, before
+// anything was changed: another run or program may hold it.
+Status lock_failure(const Status& status, bool directory) {
+  return status.at_step(directory ? Finding::kLockingDirectory : Finding::kLockingList)
+      .with_files_unchanged();
 }
 
 // Refuses two names that lead to one file: replacing the count would
 // overwrite the list.
 Status refuse_one_file_under_two_names(const ListFiles& files) {
-  const std::string path = joined_path(directory_name(files.count_directory), files.count_name);
-  return refused(std::string("Fehler: ") + kPrimesFile + " und " + kCountFile +
-                 " sind dieselbe Datei (" + path +
-                 ", ueber einen Verweis oder einen zweiten Namen); der Zaehlerstand wuerde die "
-                 "Liste ueberschreiben. Bitte zwei getrennte Dateien anlegen" +
-                 kUnchanged);
+  return refused({.path = joined_path(directory_name(files.count_directory), files.count_name),
+                  .finding = Finding::kOneFileTwoNames});
 }
 
 // Reads all of a count file, which is a few bytes: anything far larger is
@@ -89,13 +42,13 @@ Status read_count_bytes(const File& file, std::string& bytes) {
   char buffer[4096];
   for (;;) {
     std::size_t got = 0;
-    Status status = read_at(file, bytes.size(), buffer, sizeof buffer, got);
-    if (!status.ok()) return status.told(failure_text(status));
+    if (Status status = read_at(file, bytes.size(), buffer, sizeof buffer, got); !status.ok()) {
+      return status;
+    }
     if (got == 0) return {};
     bytes.append(buffer, got);
     if (bytes.size() > kLargestCountFile) {
-      return Status::failure(Code::kDamaged,
-                             std::string("Fehler in ") + kCountFile + ": die Datei ist zu gross");
+      return Status::found(Code::kDamaged, {.finding = Finding::kCountTooLarge});
     }
   }
 }
@@ -120,18 +73,11 @@ Status read_count_file(ListFiles& files) {
   }
   std::uint32_t names = 1;
   if (status = name_count(file, names); !status.ok()) return open_failure(status, kCountFile);
-  if (names > 1) {
-    return refused(std::string("Fehler: ") + kCountFile + " hat " + std::to_string(names) +
-                   " Namen (harte Verweise); ersetzt wuerde nur dieser, die anderen behielten "
-                   "den alten Stand. Bitte statt eines harten einen symbolischen Verweis "
-                   "anlegen" +
-                   kUnchanged);
-  }
+  if (names > 1) return refused({.finding = Finding::kCountHasMoreNames, .value = names});
   if (status = read_count_bytes(file, count.bytes); !status.ok()) {
-    return status.code() == Code::kDamaged ? status : status.told(status.message() + kUnchanged);
+    return status.code() == Code::kDamaged ? status : status.with_files_unchanged();
   }
-  if (status = close_file(file); !status.ok())
-    return status.told(failure_text(status) + kUnchanged);
+  if (status = close_file(file); !status.ok()) return status.with_files_unchanged();
   return {};
 }
 
@@ -142,13 +88,10 @@ Status measure_primes_file(ListFiles& files) {
   char head[3] = {};
   std::size_t got = 0;
   if (status.ok()) status = read_at(files.primes, 0, head, sizeof head, got);
-  if (!status.ok()) return status.told(failure_text(status) + kUnchanged);
+  if (!status.ok()) return status.with_files_unchanged();
   const TextStart start = text_start(std::string_view(head, got));
   if (start.encoding != TextEncoding::kPlain) {
-    return Status::failure(Code::kDamaged,
-                           std::string("Fehler: ") + kPrimesFile +
-                               " ist in UTF-16 gespeichert; bitte im Editor als ANSI oder UTF-8 "
-                               "speichern. Es wurde nichts veraendert.");
+    return Status::found(Code::kDamaged, {.finding = Finding::kPrimesInUtf16});
   }
   files.data_begin = start.mark_bytes;
   files.data_end = files.primes_size;
@@ -157,7 +100,7 @@ Status measure_primes_file(ListFiles& files) {
     const std::uint64_t from =
         files.data_end - std::min<std::uint64_t>(sizeof tail, files.data_end - files.data_begin);
     if (status = read_at(files.primes, from, tail, files.data_end - from, got); !status.ok()) {
-      return status.told(failure_text(status) + kUnchanged);
+      return status.with_files_unchanged();
     }
     const std::size_t ctrl_z = ctrl_z_at_end(std::string_view(tail, got));
     files.data_end = from + got - ctrl_z;
@@ -173,7 +116,7 @@ Status is_blank(ListFiles& files, bool& blank) {
   Entry entry;
   bool found = false;
   if (status.ok()) status = next_entry(scanner, entry, found);
-  if (!status.ok()) return status.told(failure_text(status) + kUnchanged);
+  if (!status.ok()) return status.with_files_unchanged();
   blank = !found;
   return {};
 }
@@ -186,8 +129,9 @@ Status note_pending_line_end(ListFiles& files) {
   if (files.primes_size <= files.data_begin) return {};
   char last = '\n';
   std::size_t got = 0;
-  Status status = read_at(files.primes, files.primes_size - 1, &last, 1, got);
-  if (!status.ok()) return status.told(failure_text(status));
+  if (Status status = read_at(files.primes, files.primes_size - 1, &last, 1, got); !status.ok()) {
+    return status;
+  }
   files.pending_line_end = line_end_after(last, kLineEnd);
   return {};
 }
@@ -198,25 +142,21 @@ Status create_first_files(ListFiles& files, bool primes_missing) {
   if (primes_missing) {
     Status status = open_file(files.directory, kPrimesFile, OpenMode::kCreate, files.primes);
     if (!status.ok()) return open_failure(status, kPrimesFile);
-    if (status = lock_for_run(files.primes); !status.ok()) {
-      return held_by_another_run(status, false);
-    }
+    if (status = lock_for_run(files.primes); !status.ok()) return lock_failure(status, false);
   } else if (Status status = cut(files.primes, 0); !status.ok()) {
-    return status.told(failure_text(status) + kUnchanged);
+    return status.with_files_unchanged();
   }
   files.primes_size = 0;
   files.data_begin = 0;
   std::string first_primes;
   for (const char* prime : {"2", "3", "5", "7"}) (first_primes += prime) += kLineEnd;
-  if (Status status = append(files.primes, first_primes, 0); !status.ok()) {
-    return status.told(failure_text(status));
-  }
+  if (Status status = append(files.primes, first_primes, 0); !status.ok()) return status;
   // The new file's name made lasting beside its first primes, before any
   // count names them: the count file may live in another directory.
   if (primes_missing) {
     Status status = flush_to_disk(files.primes);
     if (status.ok()) status = flush_directory(files.directory);
-    if (!status.ok()) return status.told(failure_text(status));
+    if (!status.ok()) return status;
   }
   files.primes_size = files.data_end = first_primes.size();
   files.pending_line_end = {};
@@ -236,37 +176,27 @@ Status create_first_files(ListFiles& files, bool primes_missing) {
 
 // Refuses to start over while the count file names primes that would be lost.
 Status refuse_to_lose_the_list(const ListFiles& files, bool primes_missing) {
-  const std::string named = std::to_string(files.count.prime_count);
-  if (primes_missing) {
-    return refused(std::string("Fehler: ") + kPrimesFile + " fehlt, aber " + kCountFile +
-                   " nennt " + named +
-                   " Primzahlen; wurde die Liste verschoben, sie zurueckholen, fuer einen "
-                   "Neuanfang " +
-                   kCountFile + " loeschen. Es wurde nichts veraendert.");
-  }
-  return refused(std::string("Fehler: ") + kPrimesFile + " ist leer, aber " + kCountFile +
-                 " nennt " + named +
-                 " Primzahlen; fuer einen Neuanfang beide Dateien loeschen. Es wurde nichts "
-                 "veraendert.");
+  return refused({.finding = primes_missing ? Finding::kPrimesMissing : Finding::kPrimesBlank,
+                  .value = files.count.prime_count});
 }
 
 // Everything open_list_files does before the scratch files are cleared.
 Status open_and_check(ListFiles& files) {
   if (Status status = open_directory(nullptr, ".", files.directory); !status.ok()) {
-    return status.told(
-        failure_text(Status::system(status.code(), status.operation(),
-                                    directory_name(files.directory), status.system_number())) +
-        kUnchanged);
+    // Named as the user knows it, not as ".".
+    return Status::system(status.reason(), status.operation(), directory_name(files.directory),
+                          status.system_number())
+        .with_files_unchanged();
   }
   if (Status status = lock_directory(files.directory, files.directory_lock); !status.ok()) {
-    return held_by_another_run(status, true);
+    return lock_failure(status, true);
   }
   Status opened = open_file(files.directory, kPrimesFile, OpenMode::kUpdate, files.primes);
   const bool primes_missing = opened.is_not_found();
   if (!opened.ok() && !primes_missing) return open_failure(opened, kPrimesFile);
   if (!primes_missing) {
     if (Status status = lock_for_run(files.primes); !status.ok()) {
-      return held_by_another_run(status, false);
+      return lock_failure(status, false);
     }
     if (Status status = identity_of(files.primes, files.primes_identity); !status.ok()) {
       return open_failure(status, kPrimesFile);
@@ -280,10 +210,8 @@ Status open_and_check(ListFiles& files) {
   if (Status status =
           check_replaceable(files.count_directory, files.count_name, largest_count_text);
       !status.ok()) {
-    return status.told("Fehler: im Verzeichnis " + directory_name(files.count_directory) +
-                       " kann " + kCountFile + " nicht geschrieben werden (" + reason_text(status) +
-                       "); es wird nichts berechnet, " + kPrimesFile + " und " + kCountFile +
-                       " bleiben unveraendert.");
+    return status.at_step(Finding::kCountNotReplaceable, directory_name(files.count_directory))
+        .with_files_unchanged();
   }
   bool blank = primes_missing;
   if (!primes_missing) {
@@ -315,24 +243,11 @@ Status check_list_name(const ListFiles& files, bool after_work) {
     bool same = true;
     if (Status status = names_file(files.directory, kPrimesFile, files.primes, same);
         !status.ok()) {
-      return status.told(failure_text(status));
+      return status;
     }
     if (!same) {
-      return refused(
-          after_work
-              ? std::string("Fehler: ") + kPrimesFile +
-                    " ist nicht mehr die Datei, an die dieser Lauf angehaengt hat (waehrend des "
-                    "Laufs ersetzt, umbenannt oder geloescht, etwa von einem Abgleich- oder "
-                    "Sicherungsprogramm); was er gefunden hat, steht nicht in der Datei unter "
-                    "diesem Namen. " +
-                    kCountFile +
-                    " bleibt unveraendert; der naechste Lauf prueft die Liste unter diesem Namen "
-                    "und rechnet fehlende Primzahlen neu."
-              : std::string("Fehler: ") + kPrimesFile +
-                    " ist nicht mehr die Datei, die dieser Lauf eingelesen hat (ersetzt, "
-                    "umbenannt oder geloescht, waehrend die Frage wartete); es wird nichts "
-                    "berechnet, " +
-                    kCountFile + " bleibt unveraendert.");
+      return refused({.finding = after_work ? Finding::kListMovedWhileWorking
+                                            : Finding::kListMovedWhileAsking});
     }
   }
   return {};
@@ -348,20 +263,11 @@ Status check_names(const ListFiles& files, bool after_work) {
   std::string bytes;
   if (status.ok()) status = read_count_bytes(file, bytes);
   // A file grown too large is one that changed.
-  if (!status.ok() && !missing && status.code() != Code::kDamaged) {
-    return status.message().empty() ? status.told(failure_text(status)) : status;
-  }
+  if (!status.ok() && !missing && status.code() != Code::kDamaged) return status;
   if (status.ok() && missing == files.count.missing && bytes == files.count.bytes) return {};
   if (missing && files.count.missing) return {};
-  return refused(after_work
-                     ? std::string("Fehler: ") + kCountFile +
-                           " wurde waehrend des Laufs von einem anderen Programm geaendert oder "
-                           "geloescht und bleibt, wie sie ist; die neuen Primzahlen stehen in " +
-                           kPrimesFile + ", der naechste Lauf uebernimmt sie."
-                     : std::string("Fehler: ") + kCountFile +
-                           " wurde geaendert oder geloescht, waehrend die Frage wartete; es wird "
-                           "nichts berechnet, " +
-                           kPrimesFile + " und " + kCountFile + " bleiben, wie sie sind.");
+  return refused({.finding = after_work ? Finding::kCountChangedWhileWorking
+                                        : Finding::kCountChangedWhileAsking});
 }
 
 }  // namespace
@@ -370,7 +276,7 @@ Status open_list_files(ListFiles& files) {
   if (Status status = open_and_check(files); !status.ok()) return status;
   // A first run made the primes file only now.
   if (Status status = identity_of(files.primes, files.primes_identity); !status.ok()) {
-    return status.told(failure_text(status));
+    return status;
   }
   remove_stale_scratch_files(files.count_directory, files.count_name,
                              {files.primes_identity, files.count_identity}, is_left_scratch_content,
@@ -379,9 +285,7 @@ Status open_list_files(ListFiles& files) {
 }
 
 Status cut_primes_file(ListFiles& files, std::uint64_t size) {
-  if (Status status = cut(files.primes, size); !status.ok()) {
-    return status.told(failure_text(status) + kUnchanged);
-  }
+  if (Status status = cut(files.primes, size); !status.ok()) return status.with_files_unchanged();
   files.primes_size = size;
   files.data_end = std::min(files.data_end, size);
   return note_pending_line_end(files);
@@ -399,7 +303,7 @@ Status append_prime(ListFiles& files, std::uint32_t prime) {
     // ended run leaves, which the next run cuts off; the write's failure is
     // the one to tell.
     static_cast<void>(cut(files.primes, files.primes_size));
-    return status.told(failure_text(status));
+    return status;
   }
   files.primes_size += text.size();
   files.pending_line_end = {};
@@ -420,12 +324,10 @@ Status save_count_file(ListFiles& files, std::uint32_t prime_count, std::uint32_
   // The count must never name primes that a power cut could still take
   // from the primes file: they reach the disk first.
   if (files.primes.is_open()) {
-    if (Status status = flush_to_disk(files.primes); !status.ok()) {
-      return status.told(failure_text(status));
-    }
+    if (Status status = flush_to_disk(files.primes); !status.ok()) return status;
   }
   if (Status status = replace_file(files.count_directory, files.count_name, text); !status.ok()) {
-    return status.told(failure_text(status));
+    return status;
   }
   CountFile& count = files.count;
   count.missing = false;
@@ -454,11 +356,6 @@ bool is_left_scratch_content(std::string_view content) {
   return content.find_first_not_of(kDigits) == std::string_view::npos;
 }
 
-Status close_list_files(ListFiles& files) {
-  if (Status status = close_file(files.primes); !status.ok()) {
-    return status.told(failure_text(status));
-  }
-  return {};
-}
+Status close_list_files(ListFiles& files) { return close_file(files.primes); }
 
 }  // namespace zorvek

@@ -42,8 +42,10 @@ struct ListFiles {
 // Opens the data files for a run, so that everything that could refuse the
 // run is found now, before any work:
 // - only one run at a time works in this directory, and on this primes file
-//   (reached through any link): another one is told to wait, and so is a
-//   run that finds the list locked by another program (a backup tool);
+//   (reached through any link): another one fails at the lock
+//   (kLockingDirectory, kLockingList, with the reason kLocked), and so does
+//   a run that finds the list locked by another program (kInUse: a backup
+//   tool);
 // - each file must be a regular file (or a link to one), the primes file
 //   one that can be appended to, the count file one that can be replaced
 //   where it lives (found by check_replaceable: not write-protected, no
@@ -54,13 +56,17 @@ struct ListFiles {
 //   only while the count file is missing or names 0 primes: then both are
 //   made anew (primes file 2, 3, 5, 7; count file 4 and 4000000) and created
 //   is set. While the count file names primes, nothing is changed and the
-//   run is refused with how to start over;
+//   run is refused (kPrimesMissing, kPrimesBlank);
 // - the count file must hold its two numbers (parse_count_file);
 // - a primes file saved as UTF-16 is refused.
-// Each failure carries its message for the user; nothing has been changed
-// then, but by a first run that failed halfway. Once nothing refuses the
-// run, the scratch files that an ended run left beside the count file are
-// removed (remove_stale_scratch_files) and named in removed_scratch_files.
+// Each failure carries what happened as data: the finding and its values
+// (the data file being opened, kOpeningDataFile; the directory where the
+// count file cannot be replaced, kCountNotReplaceable; a refusal; what a
+// file holds), the system's reason, and on most files_unchanged. Nothing
+// has been changed then, but by a first run that failed halfway. Once
+// nothing refuses the run, the scratch files that an ended run left beside
+// the count file are removed (remove_stale_scratch_files) and named in
+// removed_scratch_files.
 Status open_list_files(ListFiles& files);
 
 // Cuts the primes file back to its first size bytes (a repair) and notes
@@ -80,7 +86,8 @@ Status append_prime(ListFiles& files, std::uint32_t prime);
 // (links followed) to the file it appends to, and config.dat to the bytes
 // it read (or still to nothing). Another program may have replaced either
 // by rename (a sync tool, an editor), moved or removed it, or the whole
-// directory. Call before the work; refuses with a message for the user.
+// directory. Call before the work; refuses (kRefused) with the finding
+// kListMovedWhileAsking or kCountChangedWhileAsking.
 Status check_list_files_in_place(const ListFiles& files);
 
 // Writes the count file as count_file_text gives it, through replace_file
@@ -88,7 +95,8 @@ Status check_list_files_in_place(const ListFiles& files);
 // count never names primes a power cut could take); a file that holds
 // exactly those bytes already is left alone. Refused, and nothing written,
 // when the names no longer lead to the run's files (as
-// check_list_files_in_place): a count saved then would name primes that are
+// check_list_files_in_place, with kListMovedWhileWorking or
+// kCountChangedWhileWorking): a count saved then would name primes that are
 // not in the file under the name, or write over another program's change.
 Status save_count_file(ListFiles& files, std::uint32_t prime_count, std::uint32_t capacity);
 

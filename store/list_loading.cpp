@@ -8,7 +8,6 @@
 #include "store/file_names.h"
 #include "store/list_scanner.h"
 #include "store/number_text.h"
-#include "store/system_texts.h"
 
 namespace zorvek {
 namespace {
@@ -113,33 +112,42 @@ bool is_prime_value(std::uint32_t value) {
 
 // What is wrong with an entry of the counted list at index, after previous,
 // where expected is the prime due.
-std::string describe_fault(const Mismatch& entry, std::uint32_t index, std::uint32_t previous) {
+Failure describe_fault(const Mismatch& entry, std::uint32_t index, std::uint32_t previous) {
+  Failure fault{.line = entry.line};
   std::uint32_t value = 0;
   switch (parse_u32(entry.text, value)) {
     case NumberCheck::kNotANumber:
-      return quote_token(entry.text) + " ist keine Zahl";
+      fault.finding = Finding::kNotANumber;
+      fault.token = entry.text;
+      return fault;
     case NumberCheck::kTooLarge:
-      return quote_token(entry.text) + " ist groesser als 4294967295";
+      fault.finding = Finding::kNumberTooLarge;
+      fault.token = entry.text;
+      return fault;
     case NumberCheck::kValid:
       break;
   }
-  const std::string shown = std::to_string(value);
-  if (value == 0) return "0 ist keine Primzahl";
-  if (index == 0 && value != 2) return "die erste Primzahl muss 2 sein, gefunden " + shown;
-  if (index > 0 && value <= previous) {
-    return shown + " ist nicht groesser als der vorige Eintrag " + std::to_string(previous);
+  fault.value = value;
+  if (value == 0) {
+    fault.finding = Finding::kZero;
+  } else if (index == 0 && value != 2) {
+    fault.finding = Finding::kFirstNotTwo;
+  } else if (index > 0 && value <= previous) {
+    fault.finding = Finding::kNotAscending;
+    fault.other = previous;
+  } else if (entry.expected == 0) {
+    fault.finding = Finding::kNotAPrime;
+  } else if (value > entry.expected && is_prime_value(value)) {
+    fault.finding = Finding::kPrimeMissing;
+    fault.other = entry.expected;
+  } else {
+    fault.finding = Finding::kNotThePrime;
+    fault.other = entry.expected;
   }
-  if (entry.expected == 0) return shown + " ist keine Primzahl";
-  if (value > entry.expected && is_prime_value(value)) {
-    return "die Primzahl " + std::to_string(entry.expected) + " fehlt vor " + shown;
-  }
-  return shown + " ist keine Primzahl, erwartet wurde " + std::to_string(entry.expected);
+  return fault;
 }
 
-Status primes_file_error(std::uint64_t line, const std::string& problem) {
-  return Status::failure(Code::kDamaged, std::string("Fehler in ") + kPrimesFile + ", Zeile " +
-                                             std::to_string(line) + ": " + problem);
-}
+Status primes_file_fault(Failure fault) { return Status::found(Code::kDamaged, std::move(fault)); }
 
 // Reads the counted list, with its progress marks.
 Status read_counted_list(Matcher& m, std::uint32_t listed, const ImportListener& listener,
@@ -160,7 +168,7 @@ Status read_counted_list(Matcher& m, std::uint32_t listed, const ImportListener&
   }
   listener(ImportEvent::kEnded);
   if (stop == Stop::kMismatch && m.mismatch.complete) {
-    return primes_file_error(m.mismatch.line, describe_fault(m.mismatch, m.matched, m.previous));
+    return primes_file_fault(describe_fault(m.mismatch, m.matched, m.previous));
   }
   return {};
 }
@@ -177,17 +185,17 @@ Status judge_rest(Matcher& m, bool past_count, std::uint64_t& keep_size, bool& s
   const Mismatch& rest = m.mismatch;
   if (Status status = rest_is_cut_short(m.scanner, rest.offset, rest.expected, cut_short);
       !status.ok()) {
-    return status.told(failure_text(status));
+    return status;
   }
   if (cut_short || past_count) {
     keep_size = rest.offset;
     stale = !cut_short;
     return {};
   }
-  const std::string wanted =
-      rest.expected == 0 ? std::string("nach 4294967291 folgt keine Primzahl mehr")
-                         : "erwartet wurde die naechste Primzahl " + std::to_string(rest.expected);
-  return primes_file_error(rest.line, wanted + ", gefunden " + quote_token(rest.text));
+  return primes_file_fault({.finding = Finding::kNotTheNextPrime,
+                            .line = rest.line,
+                            .other = rest.expected,
+                            .token = rest.text});
 }
 
 // What reading the list found.
@@ -216,7 +224,7 @@ Status read_entries(ListFiles& files, const ImportListener& listener, PrimeList&
   list.small_primes.reserve(kPrimesUpToDivisorCeiling);
   if (Status status = open_scanner(m.scanner, files.primes, files.data_begin, files.data_end);
       !status.ok()) {
-    return status.told(failure_text(status));
+    return status;
   }
   m.primes.start();
 
@@ -306,7 +314,7 @@ Status load_list(ListFiles& files, const ImportListener& listener, PrimeList& li
     return status;
   }
   if (found.prime_count == 0) {
-    return primes_file_error(1, "keine Primzahl darin, die Liste muss mit der Zeile 2 beginnen");
+    return primes_file_fault({.finding = Finding::kNoPrime, .line = 1});
   }
   list.prime_count = found.prime_count;
   list.capacity =

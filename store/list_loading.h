@@ -69,11 +69,12 @@ struct Repairs {
 // may leave zero bytes before later pages, or stale bytes of other files);
 // a count file saved as UTF-16 or ending in Ctrl-Z is written anew.
 //
-// Fails, naming the line and the problem, with no file changed, when the
-// counted list is not the first primes in order, when what follows a list
-// without a count file is anything else, or when it holds no prime at all;
-// and when a repair fails (repairs then holds those made). Throws
-// std::bad_alloc when memory runs out.
+// Fails with kDamaged, the line and the finding (the entry, the values at
+// fault), with no file changed, when the counted list is not the first
+// primes in order, when what follows a list without a count file is
+// anything else, or when it holds no prime at all; and when a repair fails
+// (repairs then holds those made). Throws std::bad_alloc when memory runs
+// out.
 Status load_list(ListFiles& files, const ImportListener& listener, PrimeList& list,
                  Repairs& repairs, bool in_parallel = true);
 

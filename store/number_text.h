@@ -3,7 +3,6 @@
 #include <charconv>
 #include <cstdint>
 #include <optional>
-#include <string>
 #include <string_view>
 
 namespace zorvek {
@@ -30,19 +29,6 @@ inline NumberCheck parse_u32(std::string_view text, std::uint32_t& value) {
   auto [end, error] = std::from_chars(text.data(), text.data() + text.size(), value);
   if (error == std::errc::result_out_of_range) return NumberCheck::kTooLarge;
   return end == text.data() + text.size() ? NumberCheck::kValid : NumberCheck::kNotANumber;
-}
-
-// A token shortened and stripped of unprintable bytes, for quoting in a message.
-inline std::string quote_token(std::string_view text) {
-  constexpr std::size_t kShown = 24;
-  std::string quoted = "\"";
-  for (std::size_t i = 0; i < text.size() && i < kShown; ++i) {
-    char c = text[i];
-    quoted += (c >= 0x20 && c < 0x7f) ? c : '?';
-  }
-  if (text.size() > kShown) quoted += "...";
-  quoted += '"';
-  return quoted;
 }
 
 }  // namespace zorvek

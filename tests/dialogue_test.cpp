@@ -4,9 +4,11 @@
 #include <sstream>
 
 #include "dialogue/banner.h"
+#include "dialogue/failure_texts.h"
 #include "dialogue/progress_line.h"
 #include "dialogue/question.h"
 #include "dialogue/run_summary.h"
+#include "dialogue/system_texts.h"
 
 namespace zorvek {
 namespace {
@@ -141,9 +143,11 @@ TEST(ProgressLine, TextLeavesOffWholeFieldsFromTheRightToFitTheRoom) {
 TEST(Banner, ThreeLinesOf36BytesOrTheirUtf8Form) {
   std::ostringstream plain;
   print_banner(plain, false);
-  EXPECT_EQ(plain.str(), "\xC9" + std::string(34, '\xCD') + "\xBB\n" +
-                             "\xBA ZORVEK-Primzahlengenerator V1.5  \xBA\n" + "\xC8" +
-                             std::string(34, '\xCD') + "\xBC\n");
+  const std::string rule(34, '\xCD');
+  std::string expected = "\xC9";
+  expected.append(rule).append("\xBB\n\xBA ZORVEK-Primzahlengenerator V1.5  \xBA\n\xC8");
+  expected.append(rule).append("\xBC\n");
+  EXPECT_EQ(plain.str(), expected);
 
   std::string line;
   for (int i = 0; i < 34; ++i) line += "\u2550";
@@ -187,18 +191,45 @@ TEST(Question, AcceptsOneNumberAndAsksAgainOtherwise) {
     if (c.answer) {
       EXPECT_EQ(target_count, *c.answer) << c.input;
     } else if (c.input.size() > kLongestAnswerLine) {
-      EXPECT_NE(status.message().find("laenger als 256 Zeichen"), std::string::npos)
-          << status.message();
+      EXPECT_NE(failure_message(status).find("laenger als 256 Zeichen"), std::string::npos)
+          << failure_message(status);
       // Refused after reading no more than the longest answer line and one byte.
       EXPECT_EQ(in.tellg(), static_cast<std::streamoff>(kLongestAnswerLine + 1));
     } else {
-      EXPECT_NE(status.message().find("Eingabe endete"), std::string::npos) << status.message();
+      EXPECT_NE(failure_message(status).find("Eingabe endete"), std::string::npos)
+          << failure_message(status);
     }
     std::string expected_out;
     for (int i = 0; i < c.questions; ++i) expected_out += question;
     EXPECT_EQ(out.str(), expected_out) << c.input;
     std::string error_text = errors.str();
     EXPECT_EQ(std::count(error_text.begin(), error_text.end(), '\n'), c.messages) << c.input;
+  }
+}
+
+// Every reason the system can give and every finding has words of its own:
+// none falls back to the bare number or to "Fehler" alone.
+TEST(FailureTexts, EveryReasonAndFindingIsWorded) {
+  for (int r = static_cast<int>(Reason::kNotFound); r < static_cast<int>(Reason::kOther); ++r) {
+    const Status status = Status::system(static_cast<Reason>(r), Operation::kRead, "f.dat", 5);
+    EXPECT_FALSE(reason_text(status).starts_with("Systemfehler")) << r;
+  }
+  EXPECT_EQ(reason_text(Status::system(Reason::kOther, Operation::kRead, "f.dat", 200)),
+            "Systemfehler 200");
+  for (int f = static_cast<int>(Finding::kNotANumber);
+       f <= static_cast<int>(Finding::kAnswerLineTooLong); ++f) {
+    const auto finding = static_cast<Finding>(f);
+    const Code code = finding < Finding::kOneFileTwoNames ? Code::kDamaged : Code::kRefused;
+    const std::string said = failure_message(Status::found(code, {.finding = finding}));
+    EXPECT_TRUE(said.starts_with("Fehler") && said.size() > 10) << f << ": " << said;
+  }
+  // The steps at which the system failed add its reason to words of their own.
+  for (Finding step : {Finding::kOpeningDataFile, Finding::kLockingDirectory, Finding::kLockingList,
+                       Finding::kCountNotReplaceable}) {
+    const Status status = Status::system(Reason::kIoError, Operation::kOpen, "config.dat")
+                              .at_step(step, "config.dat");
+    EXPECT_NE(failure_message(status).find("Ein-/Ausgabefehler"), std::string::npos)
+        << static_cast<int>(step);
   }
 }
 

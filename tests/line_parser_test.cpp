@@ -251,7 +251,7 @@ TEST_P(LineParserTest, ImportsListsOfEverySizeWithOrWithoutATail) {
         const std::string where = std::to_string(n) + (with_tail ? " with tail" : "") + ", " +
                                   std::to_string(line_end.size());
         EXPECT_EQ(loaded.marks, marks_for(n)) << where;
-        ASSERT_TRUE(loaded.status.ok()) << where << ": " << loaded.status.message();
+        ASSERT_TRUE(loaded.status.ok()) << where << ": " << loaded.said;
         EXPECT_EQ(loaded.list.prime_count, n) << where;
         EXPECT_EQ(loaded.list.last_prime, list.back()) << where;
         if (with_tail) {
@@ -292,7 +292,7 @@ TEST_P(LineParserTest, EveryLayoutOfWhiteSpaceImportsTheSame) {
     write_file("primzahlen.dat", text);
     write_file("config.dat", std::to_string(expected.size()) + "\n4000000");
     LoadedFiles loaded = load_data_files();
-    ASSERT_TRUE(loaded.status.ok()) << layout.name << ": " << loaded.status.message();
+    ASSERT_TRUE(loaded.status.ok()) << layout.name << ": " << loaded.said;
     EXPECT_EQ(loaded.list.prime_count, expected.size()) << layout.name;
     EXPECT_EQ(loaded.list.last_prime, expected.back()) << layout.name;
     EXPECT_EQ(loaded.notices, std::vector<std::string>{}) << layout.name;
@@ -326,7 +326,7 @@ TEST_P(LineParserTest, ErrorsInsideLongPlainRunsAreFoundAtTheirLine) {
     write_file("primzahlen.dat", content);
     write_file("config.dat", "100000\n4000000");
     LoadedFiles loaded = load_data_files();
-    EXPECT_NE(loaded.status.message().find(message), std::string::npos) << loaded.status.message();
+    EXPECT_NE(loaded.said.find(message), std::string::npos) << loaded.said;
   }
 }
 

@@ -8,6 +8,7 @@
 #include <sstream>
 #include <vector>
 
+#include "dialogue/failure_texts.h"
 #include "generation/generation_run.h"
 #include "store/list_files.h"
 #include "store/list_loading.h"
@@ -111,7 +112,7 @@ TEST(OutOfMemory, LoadingEndsByRunningOutAndNothingElseAtAnyAllocation) {
         continue;
       }
       ++completed;
-      EXPECT_TRUE(status.ok()) << allowed << ": " << status.message();
+      EXPECT_TRUE(status.ok()) << allowed << ": " << failure_message(status);
       EXPECT_EQ(list.prime_count, stored + 1);
       EXPECT_EQ(list.last_prime, 1299721u);
       EXPECT_EQ(read_file("config.dat"), native(std::to_string(stored + 1) + "\n4000000"));

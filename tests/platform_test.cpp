@@ -167,7 +167,7 @@ TEST(Platform, LockedFilesAndDirectoriesCannotBeLockedAgain) {
   // Another handle, as another process would have, is refused.
   File second;
   ASSERT_TRUE(open_file("locked.dat", OpenMode::kUpdate, second).ok());
-  EXPECT_EQ(lock_for_run(second).code(), Code::kLocked);
+  EXPECT_EQ(lock_for_run(second).reason(), Reason::kLocked);
   // The lock hinders neither reading nor appending.
   ASSERT_TRUE(append(second, "3\n", 2).ok());
   EXPECT_EQ(read_file("locked.dat"), "2\n3\n");
@@ -180,14 +180,14 @@ TEST(Platform, LockedFilesAndDirectoriesCannotBeLockedAgain) {
   ASSERT_TRUE(lock_directory(here, lock).ok());
   auto lock_elsewhere = [&here] {
     File again;
-    Code code = Code::kOk;
-    std::thread([&] { code = lock_directory(here, again).code(); }).join();
-    return code;
+    Status status;
+    std::thread([&] { status = lock_directory(here, again); }).join();
+    return status;
   };
-  EXPECT_EQ(lock_elsewhere(), Code::kLocked);
+  EXPECT_EQ(lock_elsewhere().reason(), Reason::kLocked);
   // Given up with its holder.
   ASSERT_TRUE(close_file(lock).ok());
-  EXPECT_EQ(lock_elsewhere(), Code::kOk);
+  EXPECT_TRUE(lock_elsewhere().ok());
 }
 
 // A scratch file's name is read from outside (any user's file may bear it):
@@ -241,7 +241,7 @@ TEST(Platform, FlagsThatFixANameAreFoundOnEveryArchitecture) {
     ASSERT_TRUE(open_directory(nullptr, "list", list).ok());
     const Status status = check_replaceable(list, "config.dat", 22);
     static_cast<void>(std::system(("chattr -ai " + std::string(c.on)).c_str()));
-    EXPECT_EQ(status.code(), Code::kAccessDenied) << c.flag << " on " << c.on;
+    EXPECT_EQ(status.reason(), Reason::kAccessDenied) << c.flag << " on " << c.on;
     EXPECT_EQ(std::distance(std::filesystem::directory_iterator("list"),
                             std::filesystem::directory_iterator()),
               1)
@@ -271,8 +271,8 @@ TEST(Platform, LinksAreFollowedFromTheDirectoryThatHoldsThem) {
   bool same = false;
   ASSERT_TRUE(names_file(here, "config.dat", file, same).ok());
   EXPECT_TRUE(same);
-  EXPECT_EQ(names_file(here, "loop", file, same).code(), Code::kLinkLoop);
-  EXPECT_EQ(follow_links(here, "loop", where, name).code(), Code::kLinkLoop);
+  EXPECT_EQ(names_file(here, "loop", file, same).reason(), Reason::kLinkLoop);
+  EXPECT_EQ(follow_links(here, "loop", where, name).reason(), Reason::kLinkLoop);
   // A name that is no link, or names nothing, is where it is.
   ASSERT_TRUE(follow_links(here, "none.dat", where, name).ok());
   EXPECT_EQ(name, "none.dat");
@@ -309,7 +309,7 @@ TEST(Platform, AnotherProgramsLockIsToldFromARunsLock) {
     ASSERT_TRUE(c.hold(holder)) << c.name;
     File file;
     ASSERT_TRUE(open_file("locked.dat", OpenMode::kUpdate, file).ok());
-    EXPECT_EQ(lock_for_run(file).code(), Code::kInUse) << c.name;
+    EXPECT_EQ(lock_for_run(file).reason(), Reason::kInUse) << c.name;
     ::close(holder);
   }
   // Nothing holds it now: a run takes it (a run's lock is told as one above).
@@ -329,9 +329,9 @@ TEST(Platform, OnlyRegularFilesOpen) {
   ASSERT_TRUE(std::filesystem::create_directory("folder.dat"));
   for (OpenMode mode : {OpenMode::kRead, OpenMode::kUpdate}) {
     Status status = open_file("folder.dat", mode, file);
-    EXPECT_EQ(status.code(), Code::kIsDirectory);
+    EXPECT_EQ(status.reason(), Reason::kIsDirectory);
     EXPECT_EQ(status.path(), "folder.dat");
-    EXPECT_EQ(status.message(), "");  // the platform tells the user nothing
+    EXPECT_EQ(status.operation(), Operation::kOpen);  // what happened, as data for the text
   }
   write_file("taken.dat", "");
   EXPECT_FALSE(open_file("taken.dat", OpenMode::kCreate, file).ok());

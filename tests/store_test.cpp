@@ -4,6 +4,7 @@
 
 #include <filesystem>
 
+#include "dialogue/failure_texts.h"
 #include "primes/prime_sieve.h"
 #include "store/count_file.h"
 #include "store/file_edges.h"
@@ -76,13 +77,14 @@ TEST(CountFile, ReadsTwoNumbersInAnyEncodingAnEditorSavesOrNamesTheFault) {
     count.bytes = c.bytes;
     Status status = decode_count_file(count);
     if (status.ok()) status = parse_count_file(count);
-    EXPECT_EQ(status.ok(), c.ok) << c.bytes << ": " << status.message();
+    const std::string said = failure_message(status);
+    EXPECT_EQ(status.ok(), c.ok) << c.bytes << ": " << said;
     if (c.ok) {
       EXPECT_EQ(count.prime_count, c.prime_count) << c.bytes;
       EXPECT_EQ(count.capacity, c.capacity) << c.bytes;
     } else {
-      EXPECT_NE(status.message().find("Fehler in config.dat: "), std::string::npos);
-      EXPECT_NE(status.message().find(c.said), std::string::npos) << status.message();
+      EXPECT_NE(said.find("Fehler in config.dat: "), std::string::npos);
+      EXPECT_NE(said.find(c.said), std::string::npos) << said;
     }
   }
   EXPECT_EQ(count_file_text(17, 4000000), native("17\n4000000"));
@@ -269,9 +271,9 @@ TEST(ListFiles, FilesNoRunOrEditorLeavesAreRefusedAtTheOpening) {
     {
       ListFiles files;
       const Status status = open_list_files(files);
-      EXPECT_EQ(status.ok(), c.opens) << c.name << ": " << status.message();
-      EXPECT_NE(status.message().find(c.said), std::string::npos)
-          << c.name << ": " << status.message();
+      const std::string said = failure_message(status);
+      EXPECT_EQ(status.ok(), c.opens) << c.name << ": " << said;
+      EXPECT_NE(said.find(c.said), std::string::npos) << c.name << ": " << said;
       if (c.opens) {
         EXPECT_EQ(files.count.prime_count, 4u) << c.name;
       }
@@ -302,7 +304,8 @@ TEST(ListFiles, AFirstRunOnlyWhereNoListCanBeLost) {
     {
       ListFiles files;
       Status status = open_list_files(files);
-      EXPECT_EQ(status.ok(), c.outcome != Case::kRefused) << name << ": " << status.message();
+      EXPECT_EQ(status.ok(), c.outcome != Case::kRefused)
+          << name << ": " << failure_message(status);
       EXPECT_EQ(files.created, c.outcome == Case::kCreated) << name;
     }
     if (c.outcome == Case::kCreated) {
@@ -409,12 +412,12 @@ TEST(LoadList, ReadsTheListAndRepairsOnlyWhatAnEndedRunLeaves) {
     LoadedFiles loaded = load_data_files(true);
     std::string said;
     for (const std::string& notice : loaded.notices) said += (said.empty() ? "" : "|") + notice;
-    EXPECT_EQ(loaded.status.ok() ? said : loaded.status.message(), c.said) << c.name;
+    EXPECT_EQ(loaded.status.ok() ? said : loaded.said, c.said) << c.name;
     EXPECT_EQ(loaded.list.prime_count, loaded.status.ok() ? c.prime_count : 0) << c.name;
     EXPECT_EQ(read_file("primzahlen.dat"), c.primes_after) << c.name;
     // Loaded again, on one thread: the same list, and nothing left to repair.
     LoadedFiles again = load_data_files(false);
-    EXPECT_EQ(again.status.message(), loaded.status.message()) << c.name;
+    EXPECT_EQ(again.said, loaded.said) << c.name;
     EXPECT_EQ(again.list.prime_count, loaded.list.prime_count) << c.name;
     EXPECT_FALSE(again.repairs.any()) << c.name;
     EXPECT_EQ(read_file("primzahlen.dat"), c.primes_after) << c.name;
@@ -500,7 +503,7 @@ TEST(LoadList, TheProofNamesTheFirstEntryThatIsNotThePrimeAtItsPlace) {
           c.fault.empty()
               ? ""
               : "Fehler in primzahlen.dat, Zeile " + std::to_string(c.index + 1) + ": " + c.fault;
-      EXPECT_EQ(loaded.status.message(), expected) << c.name << ", " << in_parallel;
+      EXPECT_EQ(loaded.said, expected) << c.name << ", " << in_parallel;
       if (c.fault.empty()) {
         EXPECT_EQ(loaded.list.prime_count, c.list.size()) << c.name;
         EXPECT_EQ(loaded.list.last_prime, c.list.back()) << c.name;

@@ -9,6 +9,7 @@
 #include <sstream>
 #include <stdexcept>
 
+#include "dialogue/failure_texts.h"
 #include "dialogue/notices.h"
 #include "store/list_loading.h"
 #include "tests/test_process.h"
@@ -176,6 +177,7 @@ LoadedFiles load_data_files(bool in_parallel) {
     loaded.status = load_list(files, count_marks, loaded.list, loaded.repairs, in_parallel);
   }
   if (loaded.status.ok()) loaded.notices = repair_notices(loaded.repairs, loaded.list);
+  loaded.said = failure_message(loaded.status);
   return loaded;
 }
 

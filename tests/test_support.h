@@ -106,6 +106,7 @@ DataFiles read_data_files(const std::string& directory = ".");
 // them (open_list_files, then load_list), the files closed again.
 struct LoadedFiles {
   Status status;
+  std::string said;         // what the user is told of a failure (failure_message); empty when ok
   std::uint32_t marks = 0;  // progress marks of the import
   bool import_ended = false;
   PrimeList list;

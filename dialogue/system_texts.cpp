@@ -1,4 +1,4 @@
-#include "store/system_texts.h"
+#include "dialogue/system_texts.h"
 
 namespace zorvek {
 namespace {
@@ -10,7 +10,6 @@ const char* operation_text(Operation operation) {
     case Operation::kRead:
       return "Fehler beim Lesen";
     case Operation::kWrite:
-    case Operation::kFlush:
       return "Fehler beim Schreiben";
     case Operation::kReplace:
       return "Fehler beim Ersetzen";
@@ -20,7 +19,6 @@ const char* operation_text(Operation operation) {
       return "Fehler beim Sperren";
     case Operation::kCreate:
       return "Fehler beim Anlegen";
-    case Operation::kStartThread:
     case Operation::kNone:
       break;
   }
@@ -30,86 +28,86 @@ const char* operation_text(Operation operation) {
 }  // namespace
 
 std::string reason_text(const Status& status) {
-  switch (status.code()) {
-    case Code::kNotFound:
+  switch (status.reason()) {
+    case Reason::kNotFound:
       return "Datei nicht gefunden";
-    case Code::kExists:
+    case Reason::kExists:
       return "unter diesem Namen gibt es schon eine Datei";
-    case Code::kAccessDenied:
+    case Reason::kAccessDenied:
       return "Zugriff verweigert";
-    case Code::kNoSpace:
+    case Reason::kNoSpace:
       return "kein Platz mehr auf dem Datentraeger";
-    case Code::kQuotaExceeded:
+    case Reason::kQuotaExceeded:
       return "Speicherkontingent erschoepft";
-    case Code::kFileTooLarge:
+    case Reason::kFileTooLarge:
       return "Datei zu gross (Groessengrenze erreicht)";
-    case Code::kReadOnlyFileSystem:
+    case Reason::kReadOnlyFileSystem:
       return "Datentraeger ist schreibgeschuetzt";
-    case Code::kIoError:
+    case Reason::kIoError:
       return "Ein-/Ausgabefehler";
-    case Code::kInterrupted:
+    case Reason::kInterrupted:
       return "vom System unterbrochen";
-    case Code::kCrossDevice:
+    case Reason::kCrossDevice:
       return "liegt auf einem anderen Datentraeger";
-    case Code::kInUse:
+    case Reason::kInUse:
       return "von einem anderen Programm geoeffnet";
-    case Code::kBusy:
+    case Reason::kBusy:
       return "vom System belegt (als Einhaengepunkt oder laufendes Programm)";
-    case Code::kMountPoint:
+    case Reason::kMountPoint:
       return "an ihrem Namen ist ein Dateisystem eingehaengt";
-    case Code::kWriteProtected:
+    case Reason::kWriteProtected:
       return "die Datei ist schreibgeschuetzt";
-    case Code::kLocked:
+    case Reason::kLocked:
       return "von einem anderen Programm gesperrt";
-    case Code::kIsDirectory:
+    case Reason::kIsDirectory:
       return "ist ein Verzeichnis";
-    case Code::kIsFifo:
+    case Reason::kIsFifo:
       return "ist eine benannte Pipe (FIFO)";
-    case Code::kIsSocket:
+    case Reason::kIsSocket:
       return "ist ein Socket";
-    case Code::kIsDevice:
+    case Reason::kIsDevice:
       return "ist eine Geraetedatei";
-    case Code::kNotRegularFile:
+    case Reason::kNotRegularFile:
       return "ist keine gewoehnliche Datei";
-    case Code::kDanglingLink:
+    case Reason::kDanglingLink:
       return "ein symbolischer Verweis, der ins Leere zeigt";
-    case Code::kLinkLoop:
+    case Reason::kLinkLoop:
       return "symbolische Verweise im Kreis (oder zu viele hintereinander)";
-    case Code::kNameTooLong:
+    case Reason::kNameTooLong:
       return "Name zu lang";
-    case Code::kBrokenPipe:
+    case Reason::kBrokenPipe:
       return "der Empfaenger der Ausgabe ist beendet";
-    case Code::kClosed:
+    case Reason::kClosed:
       return "der Kanal ist geschlossen";
-    case Code::kTooManyOpenFiles:
+    case Reason::kTooManyOpenFiles:
       return "zu viele offene Dateien";
-    case Code::kFileTooLargeHere:
+    case Reason::kFileTooLargeHere:
       return "Datei zu gross fuer dieses System";
-    case Code::kStale:
+    case Reason::kStale:
       return "die Datei ist auf dem Server nicht mehr bekannt (veraltet)";
-    case Code::kNetwork:
+    case Reason::kNetwork:
       return "Fehler im Netzwerk oder auf dem Server";
-    case Code::kNoLocks:
+    case Reason::kNoLocks:
       return "das Dateisystem kann die Datei nicht sperren";
-    case Code::kNotSupported:
+    case Reason::kNotSupported:
       return "vom Dateisystem nicht unterstuetzt";
-    case Code::kNoDevice:
+    case Reason::kNoDevice:
       return "das Geraet oder der Datentraeger ist nicht da";
-    case Code::kTooManyLinks:
+    case Reason::kTooManyLinks:
       return "zu viele Verweise auf die Datei";
-    case Code::kOutOfMemory:
+    case Reason::kOutOfMemory:
       return "nicht genug Speicher";
-    case Code::kSystem:
-    case Code::kOk:
-    case Code::kDamaged:
-    case Code::kRefused:
-    case Code::kNoAnswer:
+    case Reason::kNone:
+      // Running out of memory may be known by its code alone.
+      if (status.is_out_of_memory()) return "nicht genug Speicher";
+      break;
+    case Reason::kOther:
       break;
   }
   return "Systemfehler " + std::to_string(status.system_number());
 }
 
-std::string failure_text(const Status& status) {
+std::string system_failure_text(const Status& status) {
   return std::string(operation_text(status.operation())) + " von " + status.path() + ": " +
          reason_text(status);
 }

@@ -13,6 +13,6 @@ std::string reason_text(const Status& status);
 
 // "<what failed> von <path>: <reason>", e.g. "Fehler beim Schreiben von
 // primzahlen.dat: kein Platz mehr auf dem Datentraeger".
-std::string failure_text(const Status& status);
+std::string system_failure_text(const Status& status);
 
 }  // namespace zorvek
