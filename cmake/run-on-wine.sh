@@ -72,9 +72,10 @@ case ${1:-} in
 esac
 
 start_session() {
+  # The server needs the prefix's folder, and the locks lie beside it; Wine
+  # fills it on first use.
+  mkdir -p "$WINEPREFIX" || return 1
   if flock -n "$session" true; then
-    # The server needs the prefix's folder; Wine fills it on first use.
-    mkdir -p "$WINEPREFIX"
     (
       flock 9
       if flock -n "$session" true; then

@@ -11,7 +11,9 @@ trap 'rm -rf "$work"' EXIT
 mkdir "$work/wine"
 cat >"$work/wine/wine64" <<'EOF'
 #!/bin/sh
-# The session's start succeeds; every other call counts and plays its part.
+# As Wine, it needs the prefix's folder; the session's start succeeds; every
+# other call counts and plays its part.
+[ -d "$WINEPREFIX" ] || { echo "wine: chdir to $WINEPREFIX : No such file or directory" >&2; exit 1; }
 [ "$1" = wineboot ] && exit 0
 calls=$(($(cat "$FAKE_CASE/calls" 2>/dev/null || echo 0) + 1))
 echo "$calls" >"$FAKE_CASE/calls"
@@ -19,7 +21,8 @@ echo "$calls" >"$FAKE_CASE/calls"
 EOF
 printf '#!/bin/sh\nexit 0\n' >"$work/wine/wineserver"
 chmod +x "$work/wine/wine64" "$work/wine/wineserver"
-export WINELOADER="$work/wine/wine64" ZORVEK_WINEPREFIX="$work/prefix"
+# In a folder not made yet: the runner makes it.
+export WINELOADER="$work/wine/wine64" ZORVEK_WINEPREFIX="$work/folders/prefix"
 unset ZORVEK_WINE_RETRY_LOG
 failed=0
 
