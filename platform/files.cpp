@@ -30,11 +30,11 @@ File& File::operator=(File&& other) noexcept {
 // A file given up without close_file is one whose work failed or was only
 // read: a failure of its close would tell nothing the run does not know.
 File::~File() {
-  if (is_open()) static_cast<void>(close_system_handle(handle_, path_));
+  if (is_open()) drop_system_handle(handle_);
 }
 
 void File::reset(std::intptr_t handle, std::string path) {
-  if (is_open()) static_cast<void>(close_system_handle(handle_, path_));
+  if (is_open()) drop_system_handle(handle_);
   handle_ = handle;
   path_ = std::move(path);
   position_ = kUnknownPosition;

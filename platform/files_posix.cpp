@@ -194,6 +194,8 @@ Status close_system_handle(std::intptr_t handle, const std::string& path) {
   return {};
 }
 
+void drop_system_handle(std::intptr_t handle) { posix::drop_file(static_cast<int>(handle)); }
+
 Status open_directory(const File* directory, const std::string& name, File& opened) {
   const int from = directory != nullptr ? fd_of(*directory) : AT_FDCWD;
   const std::string path = joined_path(directory != nullptr ? directory->path() : "", name);

@@ -13,6 +13,10 @@ namespace zorvek {
 // opened as path; a failure of the close itself is reported.
 Status close_system_handle(std::intptr_t handle, const std::string& path);
 
+// Closes a file descriptor or HANDLE that is given up: the outcome of the
+// close is not looked at.
+void drop_system_handle(std::intptr_t handle);
+
 // The directory part of path, with either kind of slash ("." for a bare name).
 std::string directory_of(const std::string& path);
 

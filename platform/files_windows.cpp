@@ -84,6 +84,10 @@ Status close_system_handle(std::intptr_t handle, const std::string& path) {
   return {};
 }
 
+void drop_system_handle(std::intptr_t handle) {
+  windows::drop_handle(reinterpret_cast<HANDLE>(handle));
+}
+
 Status open_directory(const File* directory, const std::string& name, File& opened) {
   const std::string path = joined_path(directory != nullptr ? directory->path() : "", name);
   // Without the right to delete for others: the directory keeps its name

@@ -74,6 +74,12 @@ inline int close_file(int fd) {
   return result;
 }
 
+// A close whose outcome no one looks at: no planted failure.
+inline void drop_file(int fd) {
+  track_close(fd);
+  ::close(fd);
+}
+
 inline ssize_t read_at(int fd, void* buffer, std::size_t size, off_t offset) {
   if (fails(Call::kRead)) return -1;
   return ::pread(fd, buffer, size, offset);

@@ -42,6 +42,12 @@ inline BOOL close_handle(HANDLE handle) {
   return done;
 }
 
+// A close whose outcome no one looks at: no planted failure.
+inline void drop_handle(HANDLE handle) {
+  track_close(as_integer(handle));
+  ::CloseHandle(handle);
+}
+
 inline BOOL read_at(HANDLE handle, void* buffer, DWORD size, DWORD* read, OVERLAPPED* at) {
   if (fails(Call::kRead)) return FALSE;
   return ::ReadFile(handle, buffer, size, read, at);

@@ -10,6 +10,8 @@
 //                         "zorvek-change <k> <what>" (what: create, write, flush, cut,
 //                         rename, remove); of the writes only every 1000th, as a run
 //                         makes one per prime: for a real power cut to be placed and named
+//   tell                  each planted fault is told on standard error as it is handed
+//                         out, "zorvek-fault <call>:<k>": a test knows the call was made
 // <call> is open, read, append, flush, replace, truncate, lock, memory, console,
 // thread, statx (the system's extended file status: fails as on systems
 // before it) or close (the file is closed all the same, as the system does);
@@ -41,6 +43,7 @@ struct Plan {
   long crash_after = 0;    // changes; 0: never
   bool power_cut = false;  // lose what was not flushed before dying
   bool report = false;     // tell each change on standard error
+  bool tell = false;       // tell each planted fault on standard error
 };
 
 constexpr const char* kKindNames[] = {"open", "read",   "append",  "flush",  "replace", "truncate",
@@ -64,6 +67,7 @@ long number(const char*& text) {
 // Reads one item of the plan at text; false when it is no item.
 bool parse_item(const char*& text, Plan& plan) {
   if (starts(text, "report")) return (plan.report = true);
+  if (starts(text, "tell")) return (plan.tell = true);
   if (starts(text, "crash:") || (starts(text, "powercut:") && (plan.power_cut = true))) {
     plan.crash_after = number(text);
     return plan.crash_after > 0;
@@ -133,6 +137,21 @@ Tracked* find(std::intptr_t handle) {
   return nullptr;
 }
 
+// Tells "<head><number><after>" on standard error, allocating nothing.
+void tell_numbered(const char* head, long number, const char* after) {
+  char note[96] = {};
+  std::strncpy(note, head, 40);
+  char digits[24];
+  int length = 0;
+  for (long rest = number; length == 0 || rest > 0; rest /= 10) {
+    digits[length++] = static_cast<char>('0' + rest % 10);
+  }
+  std::size_t at = std::strlen(note);
+  while (length > 0) note[at++] = digits[--length];
+  std::strncat(note, after, sizeof note - at - 1);
+  write_fault_note(note);
+}
+
 }  // namespace
 
 Injected injected_fault(Call kind) {
@@ -141,26 +160,28 @@ Injected injected_fault(Call kind) {
   for (int i = 0; i < planned.fault_count; ++i) {
     const PlannedFault& fault = planned.faults[i];
     if (fault.kind == kind && (call == fault.first || (fault.from_on && call > fault.first))) {
+      if (planned.tell) {
+        char head[40] = "zorvek-fault ";
+        std::strncat(head, kKindNames[static_cast<int>(kind)], 16);
+        std::strncat(head, ":", 2);
+        tell_numbered(head, call, "");
+      }
       return fault.fault;
     }
   }
   return {};
 }
 
-// Tells change number change, of kind what, on standard error, allocating nothing.
+namespace {
+
+// Tells change number change, of kind what, on standard error.
 void report_change(long change, const char* what) {
-  char note[64] = "zorvek-change ";
-  char digits[24];
-  int length = 0;
-  for (long rest = change; length == 0 || rest > 0; rest /= 10) {
-    digits[length++] = static_cast<char>('0' + rest % 10);
-  }
-  std::size_t at = std::strlen(note);
-  while (length > 0 && at < sizeof note - 16) note[at++] = digits[--length];
-  note[at++] = ' ';
-  std::strncpy(note + at, what, sizeof note - at - 1);
-  write_fault_note(note);
+  char after[24] = " ";
+  std::strncat(after, what, sizeof after - 2);
+  tell_numbered("zorvek-change ", change, after);
 }
+
+}  // namespace
 
 void file_changed(const char* what) {
   const Plan& planned = plan();

@@ -97,6 +97,24 @@ void expect_no_english(const std::string& errors, const std::string& where) {
   }
 }
 
+// Takes the plan's notes of faults handed out ("zorvek-fault <call>:<k>")
+// out of errors; true when there was one: the run made the planted call.
+bool take_fault_notes(std::string& errors) {
+  std::istringstream lines(errors);
+  std::string line;
+  std::string rest;
+  bool handed_out = false;
+  while (std::getline(lines, line)) {
+    if (line.starts_with("zorvek-fault ")) {
+      handed_out = true;
+    } else {
+      rest += line + "\n";
+    }
+  }
+  errors = rest;
+  return handed_out;
+}
+
 struct Planted {
   const char* fault;   // as in the plan
   const char* reason;  // the German reason the user is told; nullptr: retried, the run completes
@@ -147,9 +165,10 @@ TEST_P(EachCall, FailingInEachWayEndsCompleteOrSoundWithAGermanMessage) {
             std::string(kind.call) + ":" + std::to_string(k) + ":" + fault.fault;
         const std::string where = std::string(setup.name) + ", " + plan;
         ScratchDirectory dir;
-        ProcessResult run = run_planted(setup, dir, plan);
-        if (fault.reason == nullptr || run.exit_status == 0) {
-          // Retried, or a call this run does not make (or whose failure costs nothing).
+        ProcessResult run = run_planted(setup, dir, "tell," + plan);
+        const bool handed_out = take_fault_notes(run.errors);
+        if (fault.reason == nullptr || !handed_out) {
+          // Retried, or a call this run does not make.
           EXPECT_EQ(run.exit_status, 0) << where << ": " << run.errors;
           EXPECT_EQ(without_durations(run.output), shown) << where;
           EXPECT_EQ(without_cr(read_file("primzahlen.dat")), without_cr(primes_text(setup.answer)))
