@@ -230,30 +230,6 @@ TEST(Faults, NoThreadToBeHadChangesNothingButTheSpeed) {
   }
 }
 
-// Memory that runs out at any allocation, from then on.
-TEST(Faults, RunningOutOfMemoryAtAnyAllocationEndsSoundly) {
-  const StartingFiles setup = starting_files().front();
-  int failed = 0;
-  bool completed = false;
-  for (int k = 1; !completed && k < 5000; k += k < 200 ? 1 : 37) {
-    const std::string where = "memory from allocation " + std::to_string(k);
-    ScratchDirectory dir;
-    ProcessResult run = run_planted(setup, dir, "memory:" + std::to_string(k) + "+:ENOMEM");
-    if (run.exit_status == 0) {
-      completed = true;
-      continue;
-    }
-    ++failed;
-    EXPECT_EQ(run.exit_status, 1) << where << ": " << run.errors;
-    EXPECT_NE(run.errors.find("nicht genug Speicher"), std::string::npos)
-        << where << ": " << run.errors;
-    expect_sound(setup, where);
-    expect_the_next_run_to_finish(dir.path(), setup, where);
-  }
-  EXPECT_TRUE(completed);
-  EXPECT_GT(failed, 20);
-}
-
 // The process dies right after the k-th call that changes a file, for every
 // k: as a crash leaves the files, and as a power cut leaves them (what was not
 // flushed to disk is lost). The count file is never missing (once there),

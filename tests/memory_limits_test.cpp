@@ -1,8 +1,14 @@
-// Runs in a limited address space: the capacity costs nothing, a large list
-// needs a few megabytes, and running out of memory anywhere ends soundly.
+// Whole runs with little memory: the capacity costs nothing, a large list
+// needs a few megabytes, and wherever memory runs out the run ends with
+// status 1 and one line that says so, leaving files the next run goes on
+// from. (How a generation run or an import leaves the files at each single
+// allocation is tested in the process, in out_of_memory_test.)
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <cctype>
+#include <cstdint>
+#include <ostream>
 #include <string>
 
 #include "tests/test_support.h"
@@ -39,48 +45,140 @@ TEST(MemoryLimits, ALargeListRunsInAFewMegabytes) {
       same_data_files(read_data_files(), {.primes = all, .count = native("10000100\n20000000")}));
 }
 
-// Whenever memory runs out, the run ends with a message, never aborts, and
-// leaves files the next run goes on from.
-TEST(MemoryLimits, RunningOutOfMemoryAnywhereEndsSoundly) {
-  if (const char* why = address_space_cannot_be_limited()) GTEST_SKIP() << why;
-  // Address space limits from too little to start up to enough, with a small
-  // and the largest capacity (which costs nothing); in between, memory runs out.
-  struct Sweep {
-    const char* count;
-    std::uint32_t from_kib;
-    std::uint32_t to_kib;
-  };
-  const std::string enough = primes_text(30000);
-  int failed = 0;
-  for (Sweep sweep : {Sweep{.count = "4\n30000", .from_kib = 4400, .to_kib = 6000},
-                      Sweep{.count = "4\n4294967295", .from_kib = 4400, .to_kib = 6000}}) {
-    for (std::uint32_t kib = sweep.from_kib; kib <= sweep.to_kib; kib += 50) {
-      ScratchDirectory dir;
-      write_data_files({.primes = primes_text(4), .count = sweep.count});
-      ProcessResult run =
-          run_zorvek(dir.path(), "30000\n", "ulimit -v " + std::to_string(kib) + ";");
-      const std::string where = std::to_string(kib) + " KiB";
-      // Below some limit the system cannot even load the program (exit 127).
-      if (run.exit_status == 127) continue;
-      if (run.exit_status != 0) {
-        ++failed;
-        EXPECT_EQ(run.exit_status, 1) << where << ": " << run.errors;
-        EXPECT_NE(run.errors.find("Fehler: nicht genug Speicher"), std::string::npos)
-            << where << ": " << run.errors;
-      }
-      // Whatever happened, the file holds true primes and the count file names some of them.
-      std::string primes = read_file("primzahlen.dat");
-      std::size_t lines = std::count(primes.begin(), primes.end(), '\n');
-      EXPECT_TRUE(same_lines(primes, primes_text(lines))) << where;
-      std::string count = read_file("config.dat");
-      EXPECT_LE(std::stoul(count), lines) << where;
-      ProcessResult next = run_zorvek(dir.path(), "30000\n");
-      EXPECT_EQ(next.exit_status, 0) << where << ": " << next.errors;
-      EXPECT_TRUE(same_lines(read_file("primzahlen.dat"), enough)) << where;
-    }
-  }
-  EXPECT_GT(failed, 0);  // the sweep reached the limits where memory runs out
+// The two lines a run that runs out of memory ends with.
+const std::string kBeforeStarting =
+    "Fehler: nicht genug Speicher, um zu starten; primzahlen.dat und config.dat bleiben "
+    "unveraendert.\n";
+const std::string kDuringTheRun =
+    "Fehler: nicht genug Speicher; der Lauf endet hier, jede schon gefundene Primzahl steht in "
+    "primzahlen.dat.\n";
+
+// How memory is made to run out.
+enum class Limit {
+  kAddressSpace,  // ulimit -v, in KiB, from `from` to `to`
+  kAllocations,   // every allocation fails from the k-th on, k from `from` to `to`
+};
+
+struct MemoryCase {
+  const char* name;
+  std::uint32_t stored;  // the primes the list holds; 0: a first run
+  std::uint32_t capacity;
+  std::uint32_t answer;
+  Limit limit;
+  int from;
+  int to;
+  int step;  // of the limit; allocations are tried one by one up to 200
+};
+void PrintTo(const MemoryCase& c, std::ostream* out) { *out << c.name; }
+
+std::string without_cr(std::string text) {
+  text.erase(std::remove(text.begin(), text.end(), '\r'), text.end());
+  return text;
 }
+
+// The files as the run left them are the list it was given or a longer
+// stretch of true primes in whole lines, with a count file as it was or
+// naming no more primes than the file holds.
+void expect_sound(const MemoryCase& c, const DataFiles& given, const std::string& where) {
+  const DataFiles left = read_data_files();
+  if (left.primes != given.primes) {
+    ASSERT_TRUE(left.primes.has_value()) << where;
+    const std::string primes = without_cr(*left.primes);
+    const auto lines = static_cast<std::size_t>(std::count(primes.begin(), primes.end(), '\n'));
+    EXPECT_TRUE(same_lines(primes, primes_text(lines))) << where;
+    if (left.count != given.count) {
+      ASSERT_TRUE(left.count.has_value()) << where << ": the count file went";
+      const std::size_t named = std::stoul(*left.count);
+      EXPECT_EQ(*left.count, native(std::to_string(named) + "\n" + std::to_string(c.capacity)))
+          << where;
+      EXPECT_LE(named, lines) << where;
+    }
+  } else {
+    EXPECT_EQ(left.count, given.count) << where;
+  }
+}
+
+class MemoryRunsOut : public ::testing::TestWithParam<MemoryCase> {};
+
+TEST_P(MemoryRunsOut, AnywhereTheRunEndsWithOneLineAndFilesTheNextRunFinishes) {
+  const MemoryCase& c = GetParam();
+  if (c.limit == Limit::kAddressSpace) {
+    if (const char* why = address_space_cannot_be_limited()) GTEST_SKIP() << why;
+  }
+  DataFiles given;
+  if (c.stored > 0) {
+    given = {.primes = primes_text(c.stored),
+             .count = std::to_string(c.stored) + "\n" + std::to_string(c.capacity)};
+  }
+  const std::uint32_t whole = std::max(c.answer, std::max<std::uint32_t>(c.stored, 4));
+  const DataFiles complete{
+      .primes = primes_text(whole),
+      .count = native(std::to_string(whole) + "\n" + std::to_string(c.capacity))};
+  const std::string answer = std::to_string(c.answer) + "\n";
+  bool worked = false;
+  int failed = 0;
+  for (int at = c.from; at <= c.to && !(worked && c.limit == Limit::kAllocations);
+       at += (c.limit == Limit::kAllocations && at < 200) ? 1 : c.step) {
+    const std::string where = std::string(c.name) + " at " + std::to_string(at);
+    ScratchDirectory dir;
+    write_data_files(given);
+    const ProcessResult run =
+        c.limit == Limit::kAddressSpace
+            ? run_zorvek(dir.path(), answer, "ulimit -v " + std::to_string(at) + ";")
+            : run_zorvek_with_faults(dir.path(), answer,
+                                     "memory:" + std::to_string(at) + "+:ENOMEM");
+    // Below some limit the system cannot even load the program.
+    if (c.limit == Limit::kAddressSpace && run.exit_status == 127) continue;
+    if (run.exit_status == 0) {
+      worked = true;
+      EXPECT_EQ(without_cr(read_data_files().primes.value_or("")), *complete.primes) << where;
+      EXPECT_EQ(read_data_files().count, complete.count) << where;
+      continue;
+    }
+    ++failed;
+    ASSERT_EQ(run.exit_status, 1) << where << ": " << run.errors;
+    if (c.limit == Limit::kAddressSpace) {
+      // What a run needs it takes before the question: more room never fails.
+      EXPECT_FALSE(worked) << where << ": failed, though it worked within less";
+      EXPECT_EQ(run.output.find("Wie weit"), std::string::npos) << where;
+    }
+    if (run.errors == kBeforeStarting) {
+      EXPECT_TRUE(same_data_files(read_data_files(), given)) << where;
+      continue;
+    }
+    EXPECT_EQ(run.errors, kDuringTheRun) << where;
+    expect_sound(c, given, where);
+    const ProcessResult next = run_zorvek(dir.path(), answer);
+    EXPECT_EQ(next.exit_status, 0) << where << ": " << next.errors;
+    EXPECT_EQ(without_cr(read_data_files().primes.value_or("")), *complete.primes) << where;
+    EXPECT_EQ(read_data_files().count, complete.count) << where;
+  }
+  EXPECT_TRUE(worked) << "no limit was enough";
+  EXPECT_GT(failed, 0) << "no limit was too little";
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Ways, MemoryRunsOut,
+    ::testing::Values(
+        // The address space, from too little to start to enough.
+        MemoryCase{"a first run", 0, 4000000, 300000, Limit::kAddressSpace, 6000, 20000, 250},
+        MemoryCase{"an import", 1000000, 4000000, 10, Limit::kAddressSpace, 6000, 20000, 250},
+        MemoryCase{"an extension", 1000000, 4000000, 1100000, Limit::kAddressSpace, 6000, 20000,
+                   250},
+        MemoryCase{"a small capacity", 4, 30000, 30000, Limit::kAddressSpace, 4400, 10000, 100},
+        MemoryCase{"the largest capacity", 4, 4294967295u, 30000, Limit::kAddressSpace, 4400, 10000,
+                   100},
+        // Every allocation from the k-th on, for every k until a run needs fewer.
+        MemoryCase{"a first run's allocations", 0, 4000000, 30, Limit::kAllocations, 1, 5000, 37},
+        MemoryCase{"an extension's allocations", 12, 4000000, 30, Limit::kAllocations, 1, 5000,
+                   37}),
+    [](const ::testing::TestParamInfo<MemoryCase>& info) {
+      std::string name;
+      for (const char* at = info.param.name; *at != '\0'; ++at) {
+        if (std::isalnum(static_cast<unsigned char>(*at))) name += *at;
+      }
+      return name;
+    });
 
 }  // namespace
 }  // namespace zorvek::testing

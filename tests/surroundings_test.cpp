@@ -770,49 +770,6 @@ TEST(Surroundings, AStopKeepsItsStatusWhenTheOutputFails) {
   EXPECT_EQ(read_file("config.dat"), std::to_string(count) + "\n8000000");
   std::filesystem::remove(dir.path() + "/../stop.err");
 }
-
-// Under every limit of the address space, a run either does all its work or
-// is refused before the question, leaving the files as they were; and a run
-// that works within a limit works within any larger one.
-TEST(Surroundings, AnyAddressSpaceLimitEndsCompleteOrBeforeTheQuestion) {
-  if (const char* why = address_space_cannot_be_limited()) GTEST_SKIP() << why;
-  ScratchDirectory dir;
-  const std::string long_list = primes_text(1000000);
-  struct Case {
-    const char* name;
-    bool has_list;  // the first million primes, else a first run
-    std::uint32_t answer;
-  };
-  for (const Case& c : {Case{"a first run", false, 300000}, Case{"an import", true, 10},
-                        Case{"an extension", true, 1100000}}) {
-    bool worked = false;
-    for (int kb = 6000; kb <= 20000; kb += 250) {
-      const std::string where = std::string(c.name) + " within " + std::to_string(kb) + " KB";
-      std::filesystem::remove("primzahlen.dat");
-      std::filesystem::remove("config.dat");
-      if (c.has_list) {
-        write_file("primzahlen.dat", long_list);
-        write_file("config.dat", "1000000\n4000000");
-      }
-      ProcessResult run = run_zorvek(dir.path(), std::to_string(c.answer) + "\n",
-                                     "ulimit -v " + std::to_string(kb) + " &&");
-      if (run.exit_status == 0) {
-        worked = true;
-        const std::uint32_t count = std::max<std::uint32_t>(c.answer, c.has_list ? 1000000 : 4);
-        EXPECT_EQ(read_file("config.dat"), std::to_string(count) + "\n4000000") << where;
-        continue;
-      }
-      ASSERT_FALSE(worked) << where << ": failed, though it worked within less: " << run.errors;
-      ASSERT_EQ(run.exit_status, 1) << where << ": " << run.errors;
-      EXPECT_NE(run.errors.find("nicht genug Speicher"), std::string::npos) << where;
-      EXPECT_EQ(run.output.find("Wie weit"), std::string::npos) << where;
-      if (c.has_list) {
-        EXPECT_EQ(read_file("config.dat"), "1000000\n4000000") << where;
-      }
-    }
-    EXPECT_TRUE(worked) << c.name;
-  }
-}
 #endif
 
 }  // namespace
