@@ -11,6 +11,7 @@
 #include "store/list_files.h"
 #include "store/list_loading.h"
 #include "store/list_scanner.h"
+#include "tests/data_file_states.h"
 #include "tests/test_support.h"
 
 namespace zorvek::testing {
@@ -354,73 +355,40 @@ TEST(ListFiles, AppendingCompletesTheLastLineFirst) {
   }
 }
 
-TEST(LoadList, ReadsTheListAndRepairsOnlyWhatAnEndedRunLeaves) {
-  struct Case {
-    const char* name;
-    std::string primes;
-    std::string count;
-    std::uint32_t prime_count;  // 0: the load fails
-    std::string said;           // the notices, joined, or the error
-    std::string primes_after;
-  };
-  const std::string ten = primes_text(10);
-  for (const Case& c : {
-           Case{"the list", ten, "10\n4000000", 10, "", ten},
-           Case{"a torn invalid last entry", "2\n3\n5\n7\n11\n1", "6\n4000000", 5,
-                "config.dat nannte 6 Primzahlen, primzahlen.dat enthaelt nur 5; es geht mit 5 "
-                "weiter; 1 Bytes am Ende von primzahlen.dat abgeschnitten",
-                "2\n3\n5\n7\n11\n"},
-           Case{"a surplus", ten, "4\n4000000", 10,
-                "6 Primzahlen eines abgebrochenen Laufs aus primzahlen.dat uebernommen", ten},
-           Case{"a surplus beyond the capacity", primes_text(30), "10\n15", 15,
-                "5 Primzahlen eines abgebrochenen Laufs aus primzahlen.dat uebernommen|15 weitere "
-                "Primzahlen in primzahlen.dat liegen ueber der Kapazitaet 15 und bleiben "
-                "ungezaehlt; fuer mehr die Kapazitaet (zweite Zahl in config.dat) erhoehen",
-                primes_text(30)},
-           Case{"Ctrl-Z at the end", "2\r\n3\r\n5\r\n7\r\n\x1A", "4\n4000000", 4,
-                "Strg-Z (0x1A) am Ende von primzahlen.dat entfernt", "2\r\n3\r\n5\r\n7\r\n"},
-           Case{"a torn next prime after Ctrl-Z", "2\n3\n5\n7\n1\x1A\x1A", "4\n4000000", 4,
-                "Strg-Z (0x1A) am Ende von primzahlen.dat entfernt|1 Bytes am Ende von "
-                "primzahlen.dat abgeschnitten, die keine ganze Zeile waren",
-                "2\n3\n5\n7\n"},
-           Case{"a torn last line that is the next prime", ten + "31", "10\n4000000", 10,
-                "2 Bytes am Ende von primzahlen.dat abgeschnitten, die keine ganze Zeile waren",
-                ten},
-           Case{"not a number", "2\n3\nx5\n7\n", "4\n4000000", 0,
-                "Fehler in primzahlen.dat, Zeile 3: \"x5\" ist keine Zahl", "2\n3\nx5\n7\n"},
-           Case{"a zero", "2\n0\n5\n7\n", "4\n4000000", 0,
-                "Fehler in primzahlen.dat, Zeile 2: 0 ist keine Primzahl", "2\n0\n5\n7\n"},
-           Case{"first not 2", "3\n5\n7\n11\n", "4\n4000000", 0,
-                "Fehler in primzahlen.dat, Zeile 1: die erste Primzahl muss 2 sein, gefunden 3",
-                "3\n5\n7\n11\n"},
-           Case{"not ascending", "2\n\n\n3\n2\n", "3\n4000000", 0,
-                "Fehler in primzahlen.dat, Zeile 5: 2 ist nicht groesser als der vorige Eintrag 3",
-                "2\n\n\n3\n2\n"},
-           Case{"too large", "2\n3\n5\n99999999999\n", "4\n4000000", 0,
-                "Fehler in primzahlen.dat, Zeile 4: \"99999999999\" ist groesser als 4294967295",
-                "2\n3\n5\n99999999999\n"},
-           Case{"a CR-only file", "2\r3\r5\r9\r11\r", "5\n4000000", 0,
-                "Fehler in primzahlen.dat, Zeile 4: 9 ist keine Primzahl, erwartet wurde 7",
-                "2\r3\r5\r9\r11\r"},
-           Case{"4 counted where 5 is due", "2\n3\n4\n7\n11\n", "5\n4000000", 0,
-                "Fehler in primzahlen.dat, Zeile 3: 4 ist keine Primzahl, erwartet wurde 5",
-                "2\n3\n4\n7\n11\n"},
-       }) {
+// Each state the files can be found in, loaded on two threads and on one:
+// a state no run leaves is refused with its whole message and the files
+// unchanged; any other is taken as a whole notice lines tell, and loaded
+// again it is the same list with nothing left to repair.
+TEST(LoadList, EachStateOfTheFilesIsRepairedOnceOrRefusedUnchanged) {
+  for (const UnsoundState& state : unsound_states()) {
+    for (bool in_parallel : {true, false}) {
+      ScratchDirectory dir;
+      write_data_files(state.files);
+      LoadedFiles loaded = load_data_files(in_parallel);
+      EXPECT_FALSE(loaded.status.ok()) << state.name;
+      EXPECT_EQ(loaded.said, state.error) << state.name;
+      EXPECT_TRUE(same_data_files(read_data_files(), state.files)) << state.name;
+    }
+  }
+  for (const RepairableState& state : repairable_states()) {
+    // A first run is no list to load.
+    if (!state.files.count && state.told.find("config.dat fehlte") == std::string::npos) continue;
     ScratchDirectory dir;
-    write_file("primzahlen.dat", c.primes);
-    write_file("config.dat", c.count);
+    write_data_files(state.files);
     LoadedFiles loaded = load_data_files(true);
-    std::string said;
-    for (const std::string& notice : loaded.notices) said += (said.empty() ? "" : "|") + notice;
-    EXPECT_EQ(loaded.status.ok() ? said : loaded.said, c.said) << c.name;
-    EXPECT_EQ(loaded.list.prime_count, loaded.status.ok() ? c.prime_count : 0) << c.name;
-    EXPECT_EQ(read_file("primzahlen.dat"), c.primes_after) << c.name;
-    // Loaded again, on one thread: the same list, and nothing left to repair.
+    ASSERT_TRUE(loaded.status.ok()) << state.name << ": " << loaded.said;
+    if (state.told.starts_with("Hinweis: ")) {
+      std::string told;
+      for (const std::string& notice : loaded.notices) told += "Hinweis: " + notice + ".\n";
+      EXPECT_EQ(told, state.told) << state.name;
+    }
+    const DataFiles repaired = read_data_files();
     LoadedFiles again = load_data_files(false);
-    EXPECT_EQ(again.said, loaded.said) << c.name;
-    EXPECT_EQ(again.list.prime_count, loaded.list.prime_count) << c.name;
-    EXPECT_FALSE(again.repairs.any()) << c.name;
-    EXPECT_EQ(read_file("primzahlen.dat"), c.primes_after) << c.name;
+    ASSERT_TRUE(again.status.ok()) << state.name << ": " << again.said;
+    EXPECT_EQ(again.list.prime_count, loaded.list.prime_count) << state.name;
+    EXPECT_EQ(again.list.last_prime, loaded.list.last_prime) << state.name;
+    EXPECT_FALSE(again.repairs.any()) << state.name;
+    EXPECT_TRUE(same_data_files(read_data_files(), repaired)) << state.name;
   }
 }
 
