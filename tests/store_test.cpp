@@ -2,9 +2,12 @@
 // the owner of the two files, and the loading of the list with its proof.
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <filesystem>
 
 #include "dialogue/failure_texts.h"
+#include "dialogue/notices.h"
+#include "generation/generation_run.h"
 #include "primes/prime_sieve.h"
 #include "store/count_file.h"
 #include "store/file_edges.h"
@@ -477,6 +480,49 @@ TEST(LoadList, TheProofNamesTheFirstEntryThatIsNotThePrimeAtItsPlace) {
         EXPECT_EQ(loaded.list.last_prime, c.list.back()) << c.name;
       }
     }
+  }
+}
+
+// Another program that ignores the lock cuts the list short while it is being
+// read: the import ends where the bytes end, the count file is set to the
+// whole lines left, as for any count above the entries, and the next prime
+// is written right after them.
+TEST(LoadList, AListCutShortWhileItIsReadGoesOnFromTheLinesLeft) {
+  for (bool in_parallel : {true, false}) {
+    ScratchDirectory dir;
+    const std::string all = primes_text(400000);
+    write_data_files({.primes = all, .count = "400000\n4000000"});
+    ListFiles files;
+    ASSERT_TRUE(open_list_files(files).ok());
+    bool cut = false;
+    const ImportListener cut_at_the_first_mark = [&cut, &all](ImportEvent event) {
+      if (event == ImportEvent::kMark && !cut) {
+        std::filesystem::resize_file("primzahlen.dat", all.size() / 2);
+        cut = true;
+      }
+    };
+    PrimeList list;
+    Repairs repairs;
+    const Status status = load_list(files, cut_at_the_first_mark, list, repairs, in_parallel);
+    ASSERT_TRUE(cut);
+    // What the file holds now: the primes in its whole lines, a torn one cut.
+    const std::string left = all.substr(0, all.rfind('\n', all.size() / 2 - 1) + 1);
+    const auto held = static_cast<std::uint32_t>(std::count(left.begin(), left.end(), '\n'));
+    ASSERT_TRUE(status.ok()) << in_parallel << ": " << failure_message(status);
+    const std::vector<std::string> notices = repair_notices(repairs, list);
+    ASSERT_FALSE(notices.empty()) << in_parallel;
+    EXPECT_TRUE(notices.front().starts_with(
+        "config.dat nannte 400000 Primzahlen, primzahlen.dat "
+        "enthaelt nur " +
+        std::to_string(held) + "; es geht mit " + std::to_string(held) + " weiter"))
+        << notices.front();
+    EXPECT_EQ(list.prime_count, held) << in_parallel;
+    EXPECT_EQ(read_file("config.dat"), native(std::to_string(held) + "\n4000000"));
+    // The next primes follow right after the last whole line, not where the file used to end.
+    const RunResult run = extend_primes(list, held + 10, files);
+    EXPECT_EQ(run.end, RunEnd::kTargetReached);
+    ASSERT_TRUE(close_list_files(files).ok());
+    EXPECT_TRUE(same_lines(read_file("primzahlen.dat"), primes_text(held + 10))) << in_parallel;
   }
 }
 
