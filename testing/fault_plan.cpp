@@ -25,6 +25,7 @@
 #include <new>
 
 #include "platform/fault_injection.h"
+#include "testing/fault_plan.h"
 #include "testing/fault_plan_system.h"
 
 namespace zorvek {
@@ -100,21 +101,23 @@ bool parse_item(const char*& text, Plan& plan) {
   return false;
 }
 
-const Plan& plan() {
-  static const Plan parsed = [] {
-    Plan result;
-    const char* text = std::getenv("ZORVEK_FAULTS");
-    while (text != nullptr && *text != '\0') {
-      if (!parse_item(text, result)) {
-        write_fault_note("ZORVEK_FAULTS: unreadable plan");
-        std::_Exit(97);
-      }
-      if (*text == ',') ++text;
+Plan parsed(const char* text) {
+  Plan result;
+  while (text != nullptr && *text != '\0') {
+    if (!parse_item(text, result)) {
+      write_fault_note("ZORVEK_FAULTS: unreadable plan");
+      std::_Exit(97);
     }
-    return result;
-  }();
-  return parsed;
+    if (*text == ',') ++text;
+  }
+  return result;
 }
+
+Plan& current_plan() {
+  static Plan from_the_environment = parsed(std::getenv("ZORVEK_FAULTS"));
+  return from_the_environment;
+}
+const Plan& plan() { return current_plan(); }
 
 std::atomic<long> calls[static_cast<int>(Call::kKinds)];
 std::atomic<long> changes{0};
@@ -153,6 +156,11 @@ void tell_numbered(const char* head, long number, const char* after) {
 }
 
 }  // namespace
+
+void plan_faults(const char* text) {
+  current_plan() = parsed(text);
+  for (std::atomic<long>& count : calls) count = 0;
+}
 
 Injected injected_fault(Call kind) {
   const Plan& planned = plan();

@@ -85,7 +85,7 @@ void expect_sound(const MemoryCase& c, const DataFiles& given, const std::string
     ASSERT_TRUE(left.primes.has_value()) << where;
     const std::string primes = without_cr(*left.primes);
     const auto lines = static_cast<std::size_t>(std::count(primes.begin(), primes.end(), '\n'));
-    EXPECT_TRUE(same_lines(primes, primes_text(lines))) << where;
+    EXPECT_TRUE(same_lines(primes, without_cr(primes_text(lines)))) << where;
     if (left.count != given.count) {
       ASSERT_TRUE(left.count.has_value()) << where << ": the count file went";
       const std::size_t named = std::stoul(*left.count);
@@ -131,7 +131,7 @@ TEST_P(MemoryRunsOut, AnywhereTheRunEndsWithOneLineAndFilesTheNextRunFinishes) {
     if (c.limit == Limit::kAddressSpace && run.exit_status == 127) continue;
     if (run.exit_status == 0) {
       worked = true;
-      EXPECT_EQ(without_cr(read_data_files().primes.value_or("")), *complete.primes) << where;
+      EXPECT_EQ(without_cr(read_data_files().primes.value_or("")), without_cr(*complete.primes)) << where;
       EXPECT_EQ(read_data_files().count, complete.count) << where;
       continue;
     }
@@ -142,15 +142,15 @@ TEST_P(MemoryRunsOut, AnywhereTheRunEndsWithOneLineAndFilesTheNextRunFinishes) {
       EXPECT_FALSE(worked) << where << ": failed, though it worked within less";
       EXPECT_EQ(run.output.find("Wie weit"), std::string::npos) << where;
     }
-    if (run.errors == kBeforeStarting) {
+    if (run.errors == native(kBeforeStarting)) {
       EXPECT_TRUE(same_data_files(read_data_files(), given)) << where;
       continue;
     }
-    EXPECT_EQ(run.errors, kDuringTheRun) << where;
+    EXPECT_EQ(run.errors, native(kDuringTheRun)) << where;
     expect_sound(c, given, where);
     const ProcessResult next = run_zorvek(dir.path(), answer);
     EXPECT_EQ(next.exit_status, 0) << where << ": " << next.errors;
-    EXPECT_EQ(without_cr(read_data_files().primes.value_or("")), *complete.primes) << where;
+    EXPECT_EQ(without_cr(read_data_files().primes.value_or("")), without_cr(*complete.primes)) << where;
     EXPECT_EQ(read_data_files().count, complete.count) << where;
   }
   EXPECT_TRUE(worked) << "no limit was enough";

@@ -1,48 +1,31 @@
 // Memory that runs out at any moment of a generation run or of an import,
-// on either thread: the allocations of this test program fail on demand.
+// on either thread: the allocations of this test program fail as the fault
+// plan it is built with says.
 #include <gtest/gtest.h>
 
-#include <atomic>
-#include <cstdlib>
 #include <new>
 #include <sstream>
+#include <string>
 #include <vector>
 
 #include "dialogue/failure_texts.h"
 #include "generation/generation_run.h"
 #include "store/list_files.h"
 #include "store/list_loading.h"
+#include "testing/fault_plan.h"
 #include "tests/test_support.h"
-
-// GCC takes the replaced operator delete below for a mismatch with its own new.
-#pragma GCC diagnostic ignored "-Wmismatched-new-delete"
-
-namespace {
-
-// While limited, the allocations left before every further one fails.
-std::atomic<bool> limited{false};
-std::atomic<long> allocations_left{0};
-
-}  // namespace
-
-void* operator new(std::size_t size) {
-  if (limited.load() && allocations_left.fetch_sub(1) <= 0) throw std::bad_alloc();
-  if (void* memory = std::malloc(size > 0 ? size : 1)) return memory;
-  throw std::bad_alloc();
-}
-void operator delete(void* memory) noexcept { std::free(memory); }
-void operator delete(void* memory, std::size_t) noexcept { std::free(memory); }
 
 namespace zorvek::testing {
 namespace {
 
-// Lets `allowed` more allocations succeed, then fails all the rest until disarmed.
+// Lets `allowed` more allocations succeed, then fails all the rest until
+// disarmed, by the fault plan this test is built with.
 struct FailingAllocations {
   explicit FailingAllocations(long allowed) {
-    allocations_left = allowed;
-    limited = true;
+    const std::string plan = "memory:" + std::to_string(allowed + 1) + "+:ENOMEM";
+    plan_faults(plan.c_str());
   }
-  ~FailingAllocations() { limited = false; }
+  ~FailingAllocations() { plan_faults(""); }
 };
 
 TEST(OutOfMemory, AGenerationRunEndsWithTheFileInStepAtAnyAllocation) {
