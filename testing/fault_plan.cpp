@@ -18,6 +18,8 @@
 // <fault> is EINTR, ENOSPC, EIO, EDQUOT, EACCES, EXDEV, EPERM, ENOMEM, #N (the
 // system error number N as it is) or shortN (a write that takes only N bytes). On Windows the
 // errors become the system's own codes (ERROR_DISK_FULL for ENOSPC, and so on).
+#include "testing/fault_plan.h"
+
 #include <atomic>
 #include <cstdlib>
 #include <cstring>
@@ -25,7 +27,6 @@
 #include <new>
 
 #include "platform/fault_injection.h"
-#include "testing/fault_plan.h"
 #include "testing/fault_plan_system.h"
 
 namespace zorvek {

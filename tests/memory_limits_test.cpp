@@ -131,7 +131,8 @@ TEST_P(MemoryRunsOut, AnywhereTheRunEndsWithOneLineAndFilesTheNextRunFinishes) {
     if (c.limit == Limit::kAddressSpace && run.exit_status == 127) continue;
     if (run.exit_status == 0) {
       worked = true;
-      EXPECT_EQ(without_cr(read_data_files().primes.value_or("")), without_cr(*complete.primes)) << where;
+      EXPECT_EQ(without_cr(read_data_files().primes.value_or("")), without_cr(*complete.primes))
+          << where;
       EXPECT_EQ(read_data_files().count, complete.count) << where;
       continue;
     }
@@ -150,7 +151,8 @@ TEST_P(MemoryRunsOut, AnywhereTheRunEndsWithOneLineAndFilesTheNextRunFinishes) {
     expect_sound(c, given, where);
     const ProcessResult next = run_zorvek(dir.path(), answer);
     EXPECT_EQ(next.exit_status, 0) << where << ": " << next.errors;
-    EXPECT_EQ(without_cr(read_data_files().primes.value_or("")), without_cr(*complete.primes)) << where;
+    EXPECT_EQ(without_cr(read_data_files().primes.value_or("")), without_cr(*complete.primes))
+        << where;
     EXPECT_EQ(read_data_files().count, complete.count) << where;
   }
   EXPECT_TRUE(worked) << "no limit was enough";
