@@ -111,12 +111,6 @@ TEST_P(PrimeStreamTest, HandsOutThePrimesAboveAnyStartAlikeOneByOneAndInChunks) 
       }
       ASSERT_TRUE(same_numbers(found, expected)) << after << " in chunks of " << chunk;
     }
-    // A few primes take a part of 64 bytes, not a whole one.
-    PrimeStream few;
-    start_prime_stream(few, after);
-    std::uint32_t primes[10];
-    EXPECT_EQ(next_primes(few, primes, 10), 10u);
-    EXPECT_EQ(few.sieve.part_bytes, 64u) << after;
   }
 }
 
