@@ -300,55 +300,56 @@ TEST(Surroundings, ClosedStandardStreamsNeverWriteIntoTheFiles) {
   }
 }
 
-// Two names for one file, one of them a second name (hard link) of the
-// other: the count would be written over the list.
-TEST(Surroundings, OneFileWithBothNamesIsRefused) {
-  ScratchDirectory dir;
-  write_file("primzahlen.dat", "2\n3\n");
-  std::filesystem::create_hard_link("primzahlen.dat", "config.dat");
-  ProcessResult run = run_zorvek(dir.path(), "5\n");
-  EXPECT_EQ(run.exit_status, 1);
-  EXPECT_NE(run.errors.find("Fehler: primzahlen.dat und config.dat sind dieselbe Datei ("),
-            std::string::npos)
-      << run.errors;
-  EXPECT_EQ(read_file("primzahlen.dat"), "2\n3\n");
-}
-
-#if !defined(_WIN32)
-// Two names that lead to one file are refused before any work: replacing
-// the count would write over the list.
+// Two names that lead to one file are refused before any work, naming both:
+// replacing the count would write over the list. A second name (hard link)
+// on every system; symbolic links where a user may make them.
 TEST(Surroundings, OneFileUnderBothNamesIsRefusedNamingBoth) {
+  namespace fs = std::filesystem;
   struct Case {
     const char* name;
-    const char* make;  // shell command in the fresh directory
+    void (*make)();    // in the fresh directory, which holds primzahlen.dat
     const char* list;  // where the list really is, to see it unchanged
+    bool symbolic;
   };
   for (const Case& c : {
-           Case{"count file a link to the list", "ln -s primzahlen.dat config.dat",
-                "primzahlen.dat"},
+           Case{"count file a second name of the list",
+                [] { fs::create_hard_link("primzahlen.dat", "config.dat"); }, "primzahlen.dat",
+                false},
+           Case{"count file a link to the list",
+                [] { fs::create_symlink("primzahlen.dat", "config.dat"); }, "primzahlen.dat", true},
            Case{"list a link to the count file",
-                "mv primzahlen.dat config.dat && "
-                "ln -s config.dat primzahlen.dat",
-                "config.dat"},
+                [] {
+                  fs::rename("primzahlen.dat", "config.dat");
+                  fs::create_symlink("config.dat", "primzahlen.dat");
+                },
+                "config.dat", true},
            Case{"both links to a third",
-                "mv primzahlen.dat list && ln -s list primzahlen.dat && "
-                "ln -s ./sub/../list config.dat && mkdir sub",
-                "list"},
+                [] {
+                  fs::rename("primzahlen.dat", "list");
+                  fs::create_symlink("list", "primzahlen.dat");
+                  fs::create_symlink("./sub/../list", "config.dat");
+                  fs::create_directory("sub");
+                },
+                "list", true},
        }) {
+#if defined(_WIN32)
+    if (c.symbolic) continue;  // Windows lets only an administrator make them
+#endif
     ScratchDirectory dir;
     write_file("primzahlen.dat", "2\n3\n");
-    ASSERT_EQ(std::system(c.make), 0) << c.name;
+    c.make();
     ProcessResult run = run_zorvek(dir.path(), "5\n");
     EXPECT_EQ(run.exit_status, 1) << c.name;
     EXPECT_NE(run.errors.find("Fehler: primzahlen.dat und config.dat sind dieselbe Datei ("),
               std::string::npos)
         << c.name << ": " << run.errors;
-    EXPECT_NE(run.errors.find(kUnchanged), std::string::npos) << c.name;
+    EXPECT_NE(run.errors.find(kUnchanged), std::string::npos) << c.name << ": " << run.errors;
     EXPECT_EQ(run.output.find("Wie weit"), std::string::npos) << c.name;
     EXPECT_EQ(read_file(c.list), "2\n3\n") << c.name;
   }
 }
 
+#if !defined(_WIN32)
 // The mode of a file as a number (0640).
 unsigned mode_of(const std::string& path) {
   struct stat info;
@@ -363,7 +364,7 @@ std::string owner_of(const std::string& path) {
 }
 
 // The count file the program replaces keeps its owner, group and mode; a
-// new one gets the mode the umask gives; a write-protected one is refused.
+// new one gets the mode the umask gives.
 TEST(Surroundings, TheCountFileKeepsOwnerGroupAndMode) {
   struct Case {
     const char* name;
