@@ -27,6 +27,7 @@ TEST(RunSummary, BothEndingsToTheByte) {
            Case{10, 1, 59, "Dauer: 59 Sekunden.\n\n" + kRow},
            Case{10, 0, 60, "Dauer: 1 Minuten und 0 Sekunden."},
            Case{10, 0, 62 * 60 + 5, "Dauer: 62 Minuten und 5 Sekunden."},
+           Case{10, 0, -3, "Dauer: -3 Sekunden.\n\n" + kRow},
            Case{4, 0, 0, "Dauer: 0 Sekunden.\n\n" + kRow},
        }) {
     std::ostringstream out;
