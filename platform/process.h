@@ -8,7 +8,8 @@ namespace zorvek {
 // thread may run yet): a standard stream that was closed at start is opened
 // on the null device (open_closed_standard_streams), a request to stop that
 // the parent blocked is unblocked (unblock_stop_requests), and past a file
-// size limit a write fails with an error instead of ending the process.
+// size limit or into a pipe whose reader is gone a write fails with an
+// error instead of ending the process.
 void prepare_process();
 
 // This process's number.

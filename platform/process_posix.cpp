@@ -16,6 +16,8 @@ void prepare_process() {
   open_closed_standard_streams();
   unblock_stop_requests();
   std::signal(SIGXFSZ, SIG_IGN);
+  // A reader that went (`| head -1`) is a failed write, told and ended with status 1.
+  std::signal(SIGPIPE, SIG_IGN);
 }
 
 std::uint64_t this_process() { return static_cast<std::uint64_t>(::getpid()); }

@@ -728,6 +728,28 @@ TEST(Surroundings, NoFileIsLeftToProgramsStartedBeside) {
   std::filesystem::remove(dir.path() + "/../cloexec.err");
 }
 
+// A reader of the output that went away (`zorvek | head -1`) makes the
+// next write fail: the run says so on standard error and ends with status 1,
+// not silently by SIGPIPE, its files on the state of the run.
+TEST(Surroundings, AReaderOfTheOutputThatGoesIsAFailedWriteWithStatus1) {
+  ScratchDirectory dir;
+  write_data_files(stored_list(4));
+  const std::string errors = dir.path() + "/../pipe.err";
+  ZorvekRun run = start_zorvek(dir.path(), "", kPipedStream, errors);
+  // Gone before the answer comes: whatever the run writes after it has no reader.
+  ::close(static_cast<int>(run.output));
+  run.output = -1;
+  send_input(run, "30\n");
+  EXPECT_EQ(wait_for_zorvek(run, 120), 1);
+  EXPECT_EQ(run.end_signal, 0);
+  EXPECT_EQ(read_file(errors),
+            "Fehler beim Schreiben auf die Standardausgabe: der Empfaenger der Ausgabe ist "
+            "beendet; primzahlen.dat und config.dat sind auf dem Stand dieses Laufs.\n");
+  EXPECT_TRUE(
+      same_data_files(read_data_files(), {.primes = primes_text(30), .count = "30\n4000000"}));
+  std::filesystem::remove(errors);
+}
+
 // A run stopped by a signal tells so by its status, even when the output
 // the stop causes fails: the terminal that closed took standard output along.
 TEST(Surroundings, ATerminalThatClosesEndsTheRunWithStatus129) {
