@@ -58,11 +58,12 @@ void print_run_texts(std::ostream& console) {
 }
 
 // The question, and what a failed answer means for the files.
-Status ask(std::ostream& console, std::uint32_t prime_count, bool repaired,
+Status ask(std::ostream& console, std::uint32_t prime_count, bool changes_told,
            std::uint32_t& target_count) {
   Status answered = ask_target_count(std::cin, console, std::cerr, prime_count, target_count);
-  // The repairs told above stand; nothing else was changed.
-  if (answered.ok() || repaired) return answered;
+  // The changes told above (repairs, or the files a first run made) stand;
+  // nothing else was changed.
+  if (answered.ok() || changes_told) return answered;
   return answered.with_files_unchanged();
 }
 
@@ -111,7 +112,8 @@ int run_phases() {
   ProgressLine progress;
 
   std::uint32_t target_count = 0;
-  if (Status status = ask(console, list.prime_count, repairs.any(), target_count); !status.ok()) {
+  if (Status status = ask(console, list.prime_count, repairs.any() || files.created, target_count);
+      !status.ok()) {
     return report_failure(status);
   }
   // The question may have waited long: the files may have been moved meanwhile.

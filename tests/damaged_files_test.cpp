@@ -48,18 +48,42 @@ TEST(DamagedFiles, EachUnsoundStateIsRefusedAndChangesNothing) {
   }
 }
 
-// A repair made before the question stays when no answer follows.
-TEST(DamagedFiles, ARepairIsKeptWhenNoAnswerFollows) {
-  ScratchDirectory dir;
+// With no answer the run ends before any work, and says what became of the
+// files: a repair or a first run's new files, told above, stand; else
+// nothing was changed.
+TEST(DamagedFiles, WhatARunChangedBeforeTheQuestionIsToldWhenNoAnswerFollows) {
   const std::string ten = primes_text(10);
-  write_data_files({.primes = ten + "3", .count = "10\n4000000"});
-  ProcessResult run = run_zorvek(dir.path(), "");
-  EXPECT_EQ(run.exit_status, 1);
-  EXPECT_NE(run.errors.find(native("Fehler: die Eingabe endete ohne gueltige Zahl; es wird nichts "
-                                   "berechnet, die Dateien bleiben, wie oben gemeldet.\n")),
-            std::string::npos)
-      << run.errors;
-  EXPECT_TRUE(same_data_files(read_data_files(), {.primes = ten, .count = "10\n4000000"}));
+  const std::string told_above =
+      "Fehler: die Eingabe endete ohne gueltige Zahl; es wird nichts berechnet, die Dateien "
+      "bleiben, wie oben gemeldet.\n";
+  struct Case {
+    const char* name;
+    DataFiles files;
+    std::string errors;
+    DataFiles after;
+  };
+  for (const Case& c : {
+           Case{"a repair",
+                {.primes = ten + "3", .count = "10\n4000000"},
+                told_above,
+                {.primes = ten, .count = "10\n4000000"}},
+           Case{"a first run",
+                {},
+                told_above,
+                {.primes = primes_text(4), .count = native("4\n4000000")}},
+           Case{"a sound list",
+                {.primes = ten, .count = "10\n4000000"},
+                "Fehler: die Eingabe endete ohne gueltige Zahl; primzahlen.dat und config.dat "
+                "bleiben unveraendert.\n",
+                {.primes = ten, .count = "10\n4000000"}},
+       }) {
+    ScratchDirectory dir;
+    write_data_files(c.files);
+    ProcessResult run = run_zorvek(dir.path(), "");
+    EXPECT_EQ(run.exit_status, 1) << c.name;
+    EXPECT_EQ(run.errors, native(c.errors)) << c.name;
+    EXPECT_TRUE(same_data_files(read_data_files(), c.after)) << c.name;
+  }
 }
 
 // A list grown past the first capacity (raised by hand) whose count file is
