@@ -62,7 +62,9 @@ Status ask_target_count(std::istream& input, std::ostream& console, std::ostream
         return {};
       case NumberCheck::kTooLarge:
         errors << "Die Zahl " << quote_token(answer)
-               << " ist zu gross: hoechstens 4294967295 Primzahlen." << std::endl;
+               << " ist zu gross: hoechstens 4294967295 (unter 2^32 gibt es nur 203280221 "
+                  "Primzahlen)."
+               << std::endl;
         break;
       case NumberCheck::kNotANumber:
         errors << "Ungueltige Eingabe " << quote_token(answer)

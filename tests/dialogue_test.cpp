@@ -207,6 +207,34 @@ TEST(Question, AcceptsOneNumberAndAsksAgainOtherwise) {
   }
 }
 
+// An answer that is refused is told in one line of its own, and the
+// question comes again.
+TEST(Question, ARefusedAnswerIsToldAsWhatItIs) {
+  struct Case {
+    const char* input;
+    const char* told;
+  };
+  for (const Case& c : {
+           Case{"abc\n",
+                "Ungueltige Eingabe \"abc\": erwartet wird eine ganze Zahl von 0 bis "
+                "4294967295, die Gesamtzahl der Primzahlen in der Liste.\n"},
+           Case{"-5\n",
+                "Ungueltige Eingabe \"-5\": erwartet wird eine ganze Zahl von 0 bis "
+                "4294967295, die Gesamtzahl der Primzahlen in der Liste.\n"},
+           Case{"4294967296\n",
+                "Die Zahl \"4294967296\" ist zu gross: hoechstens 4294967295 "
+                "(unter 2^32 gibt es nur 203280221 Primzahlen).\n"},
+       }) {
+    std::istringstream in(std::string(c.input) + "7\n");
+    std::ostringstream out;
+    std::ostringstream errors;
+    std::uint32_t target_count = 0;
+    ASSERT_TRUE(ask_target_count(in, out, errors, 4, target_count).ok()) << c.input;
+    EXPECT_EQ(target_count, 7u) << c.input;
+    EXPECT_EQ(errors.str(), c.told) << c.input;
+  }
+}
+
 // Every reason the system can give and every finding has words of its own:
 // none falls back to the bare number or to "Fehler" alone.
 TEST(FailureTexts, EveryReasonAndFindingIsWorded) {
