@@ -74,7 +74,10 @@ Status open_directory(const File* directory, const std::string& name, File& open
 // kNotFound when nothing has the name; else with the reason kDanglingLink
 // for a link to nothing (detail: its target, where the system says),
 // kIsDirectory, kIsFifo, kIsSocket, kIsDevice or kNotRegularFile for what is
-// no regular file, or the system's reason. Nothing is created but by kCreate.
+// no regular file, kWriteProtected for a file to update whose own permissions
+// forbid writing it (for the superuser, a file with no write permission for
+// anyone, as check_name_rules judges it), or the system's reason. Nothing is
+// created but by kCreate.
 Status open_file(const File& directory, const std::string& name, OpenMode mode, File& file);
 Status open_file(const std::string& name, OpenMode mode, File& file);
 

@@ -218,12 +218,23 @@ Status open_file(const File& directory, const std::string& name, OpenMode mode, 
   do {
     fd = posix::open_at(from, name.c_str(), flags | O_NONBLOCK | O_CLOEXEC, 0666);
   } while (fd < 0 && errno == EINTR);
+  struct stat info;
+  // A file to write that its own permissions forbid writing is write-protected,
+  // for the superuser too (whom the system lets write it): judged as a
+  // replaced file is.
+  const bool writes = mode == OpenMode::kUpdate;
+  if (fd < 0 && errno == EACCES && writes && ::fstatat(from, name.c_str(), &info, 0) == 0 &&
+      S_ISREG(info.st_mode) && !may_write(from, name.c_str(), info)) {
+    return Status::system(Reason::kWriteProtected, Operation::kOpen, path, EACCES);
+  }
   if (fd < 0) return open_error(from, name, path, errno);
   File opened;
   opened.reset(fd, path);
-  struct stat info;
   if (::fstat(fd, &info) != 0) return posix::error(Operation::kOpen, path, errno);
   if (!S_ISREG(info.st_mode)) return Status::system(kind_of(info.st_mode), Operation::kOpen, path);
+  if (writes && !may_write(from, name.c_str(), info)) {
+    return Status::system(Reason::kWriteProtected, Operation::kOpen, path, EACCES);
+  }
   // A regular file never blocks; the flag goes so that nothing else sees it.
   ::fcntl(fd, F_SETFL, ::fcntl(fd, F_GETFL) & ~O_NONBLOCK);
   file = std::move(opened);

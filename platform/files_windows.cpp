@@ -114,6 +114,12 @@ Status open_file(const std::string& path, OpenMode mode, File& file) {
   }
   // Reading alone, or reading, writing at the end and cutting through one handle.
   const DWORD access = mode == OpenMode::kRead ? GENERIC_READ : GENERIC_READ | GENERIC_WRITE;
+  // The read-only attribute forbids writing to anyone (an administrator, or
+  // root under Wine, might be let through), as check_name_rules judges it.
+  if (mode == OpenMode::kUpdate && attributes != INVALID_FILE_ATTRIBUTES &&
+      (attributes & FILE_ATTRIBUTE_READONLY)) {
+    return Status::system(Reason::kWriteProtected, Operation::kOpen, path, ERROR_ACCESS_DENIED);
+  }
   const DWORD disposition = mode == OpenMode::kCreate ? CREATE_NEW : OPEN_EXISTING;
   HANDLE handle = windows::create_file(name.c_str(), path.c_str(), access, kShareAll, disposition,
                                        FILE_ATTRIBUTE_NORMAL);

@@ -36,6 +36,10 @@ const std::string kCountFileCannotBeWritten =
     "Fehler: im Verzeichnis {dir} kann config.dat nicht geschrieben werden (Zugriff verweigert); "
     "es wird nichts berechnet, primzahlen.dat und config.dat bleiben unveraendert.\n";
 
+const std::string kListWriteProtected =
+    "Fehler beim Oeffnen von primzahlen.dat: die Datei ist schreibgeschuetzt; primzahlen.dat und "
+    "config.dat bleiben unveraendert.\n";
+
 const std::vector<Refusal> kRefusals = {
     {.name = "CountFileOfAnotherUserInAStickyDirectory",
      .make = "chmod 1777 . && chmod 0666 primzahlen.dat config.dat",
@@ -60,8 +64,23 @@ const std::vector<Refusal> kRefusals = {
      .undo = "",
      .needs_superuser = false,
      .other_user = true,
-     .said = "Fehler beim Oeffnen von primzahlen.dat: Zugriff verweigert; primzahlen.dat und "
-             "config.dat bleiben unveraendert.\n"},
+     .said = kListWriteProtected},
+    // The superuser may write any file, but one that no one may write is
+    // refused as it is to anyone else, the list as the count file.
+    {.name = "ListWritableByNoOneRunByTheSuperuser",
+     .make = "chmod 0440 primzahlen.dat",
+     .undo = "",
+     .needs_superuser = true,
+     .other_user = false,
+     .said = kListWriteProtected},
+    {.name = "CountFileWritableByNoOneRunByTheSuperuser",
+     .make = "chmod 0440 config.dat",
+     .undo = "",
+     .needs_superuser = true,
+     .other_user = false,
+     .said = "Fehler: im Verzeichnis {dir} kann config.dat nicht geschrieben werden (die Datei ist "
+             "schreibgeschuetzt); es wird nichts berechnet, primzahlen.dat und config.dat bleiben "
+             "unveraendert.\n"},
     {.name = "AppendOnlyPrimesFileWithATornLastLine",
      .make = "printf 3 >>primzahlen.dat && chattr +a primzahlen.dat",
      .undo = "chattr -a primzahlen.dat",
@@ -143,6 +162,11 @@ TEST(Refusals, OnWindows) {
            .read_only = nullptr,
            .said = "Fehler beim Oeffnen von primzahlen.dat: von einem anderen Programm "
                    "geoeffnet"},
+           Case{.name = "read-only primes file",
+           .held = nullptr,
+           .read_only = L"primzahlen.dat",
+           .said = "Fehler beim Oeffnen von primzahlen.dat: die Datei ist schreibgeschuetzt; "
+                   "primzahlen.dat und config.dat bleiben unveraendert."},
            Case{.name = "read-only count file",
            .held = nullptr,
            .read_only = L"config.dat",
