@@ -73,7 +73,12 @@ void wait_before_console_closes(std::string_view prompt) {
   if (keys != INVALID_HANDLE_VALUE && screen != INVALID_HANDLE_VALUE) {
     // Keys pressed during the run must not close the window before it is read.
     ::FlushConsoleInputBuffer(keys);
-    if (write_to_console(screen, prompt, true)) {
+    // The prompt starts a line of its own: a completed run's output ends in
+    // the closing row of asterisks, with no line end after it.
+    CONSOLE_SCREEN_BUFFER_INFO at{};
+    const bool mid_line = ::GetConsoleScreenBufferInfo(screen, &at) && at.dwCursorPosition.X != 0;
+    if ((!mid_line || write_to_console(screen, "\n", true)) &&
+        write_to_console(screen, prompt, true)) {
       wchar_t typed[64];
       DWORD count = 0;
       // Line input hands over whole lines; without it, keys come one by one.

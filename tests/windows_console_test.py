@@ -230,6 +230,8 @@ def wait_for_enter(work):
             check(console.read_until(last, 120), f"{name}: no dialogue", console)
             if waits:
                 check(console.read_until(PROMPT, 30), f"{name}: no prompt", console)
+                check(re.search(r"(^|[\r\n])" + re.escape(PROMPT), console.screen()),
+                      f"{name}: the prompt does not start a line", console)
                 check(not console.ended(3), f"{name}: ended without Enter", console)
                 console.type("\r")
             check(console.ended(30), f"{name}: no end", console)
