@@ -92,21 +92,29 @@ void extend_in_scratch(benchmark::State& state, bool textbook) {
   std::filesystem::create_directories(scratch);
   std::filesystem::current_path(scratch);
   std::vector<std::uint32_t> primes(small_primes().size() + kExtension);
+  // A failure ends the benchmark as an error, never as a shorter run timed.
+  const char* failed = nullptr;
   for (auto _ : state) {
     state.PauseTiming();
     std::filesystem::remove("primzahlen.dat");
     std::copy(small_primes().begin(), small_primes().end(), primes.begin());
     auto count = static_cast<std::uint32_t>(small_primes().size());
     const std::uint32_t target = count + kExtension;
+    // Held as a run holds them: the list reached from its open directory.
     ListFiles files;
-    if (!open_file("primzahlen.dat", OpenMode::kCreate, files.primes).ok()) {
-      state.SkipWithError("cannot open file");
+    if (!open_directory(nullptr, ".", files.directory).ok() ||
+        !open_file(files.directory, "primzahlen.dat", OpenMode::kCreate, files.primes).ok()) {
+      failed = "cannot open the file";
+      break;
     }
     state.ResumeTiming();
     if (textbook) {
       for (std::uint32_t candidate = primes[count - 1] + 1; count < target; ++candidate) {
         if (!is_prime(primes.data(), candidate, count)) continue;
-        if (!append_prime(files, candidate).ok()) break;
+        if (!append_prime(files, candidate).ok()) {
+          failed = "an append failed";
+          break;
+        }
         primes[count++] = candidate;
       }
     } else {
@@ -115,16 +123,19 @@ void extend_in_scratch(benchmark::State& state, bool textbook) {
       list.capacity = target;
       list.last_prime = small_primes().back();
       list.small_primes = small_primes();
-      if (extend_primes(list, target, files).end == RunEnd::kFailed) {
-        state.SkipWithError("the run failed");
+      if (extend_primes(list, target, files).end != RunEnd::kTargetReached) {
+        failed = "the run did not reach its target";
       }
     }
+    if (failed != nullptr) break;
     state.PauseTiming();
     if (!close_list_files(files).ok()) {
-      state.SkipWithError("cannot close file");
+      failed = "cannot close the file";
+      break;
     }
     state.ResumeTiming();
   }
+  if (failed != nullptr) state.SkipWithError(failed);
   state.SetItemsProcessed(state.iterations() * kExtension);
   std::filesystem::current_path(previous);
   std::filesystem::remove_all(scratch);
