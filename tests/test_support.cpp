@@ -11,7 +11,10 @@
 
 #include "dialogue/failure_texts.h"
 #include "dialogue/notices.h"
+#include "primes/block_kernel.h"
+#include "primes/prime_sieve.h"
 #include "store/list_loading.h"
+#include "store/number_lines.h"
 #include "tests/test_process.h"
 
 #if !defined(_WIN32)
@@ -24,6 +27,21 @@
 #if defined(_WIN32)
 #include <windows.h>
 #endif
+
+namespace zorvek {
+
+void PrintTo(Kernel kernel, std::ostream* out) {
+  constexpr const char* kNames[] = {"plain", "avx2", "avx512", "avx512short"};
+  *out << kNames[static_cast<int>(kernel)];
+}
+void PrintTo(SieveKernel kernel, std::ostream* out) {
+  *out << (kernel == SieveKernel::kPlain ? "plain" : "avx512");
+}
+void PrintTo(LineParser parser, std::ostream* out) {
+  *out << (parser == LineParser::kPlain ? "plain" : "avx512");
+}
+
+}  // namespace zorvek
 
 namespace zorvek::testing {
 

@@ -17,6 +17,20 @@
 #include "store/prime_list.h"
 #include "tests/test_process.h"
 
+namespace zorvek {
+
+enum class Kernel;
+enum class SieveKernel;
+enum class LineParser;
+
+// The fast paths by name in a test's report ("GetParam() = avx512"), on
+// every architecture alike.
+void PrintTo(Kernel kernel, std::ostream* out);
+void PrintTo(SieveKernel kernel, std::ostream* out);
+void PrintTo(LineParser parser, std::ostream* out);
+
+}  // namespace zorvek
+
 namespace zorvek::testing {
 
 // A fresh temporary directory that is also the current directory while the
