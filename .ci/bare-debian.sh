@@ -22,8 +22,10 @@ readme_command() { sed -n "/^$1/,/^    /p" README.md | sed -n 's/^    //p'; }
 case $purpose in
   program) command="$(readme_command 'Programm bauen') <<<10" ;;
   tests) command=$(readme_command 'Alle Tests bauen') ;;
-  package) command="$(sed -n '/^## Installieren/,/^## /p' README.md | sed -n 's/^    //p' | head -2 |
-    sed 's/^sudo //' | paste -sd '&' - | sed 's/&/ \&\& /')" ;;
+  package)
+    # The package built, then installed, as the README's first two lines there say.
+    mapfile -t lines < <(sed -n '/^## Installieren/,/^## /p' README.md | sed -n 's/^    //p' | head -2)
+    command="${lines[0]} && ${lines[1]#sudo } && zorvek <<<10 && dpkg -L zorvek | grep man1/zorvek" ;;
   *) echo "purpose: program, tests or package" >&2; exit 1 ;;
 esac
 
