@@ -39,29 +39,11 @@ std::vector<StartingFiles> starting_files() {
   };
 }
 
-// text without its carriage returns: the lines a run wrote and the lines
-// the test wrote compare alike, whichever line ends each has.
-std::string without_cr(std::string text) {
-  text.erase(std::remove(text.begin(), text.end(), '\r'), text.end());
-  return text;
-}
-
-// The files after a run that failed or died: the primes file as it was, or
-// the first primes in whole lines; the count file as it was, or its two
-// numbers, naming no more primes than the file holds.
+// The files after a run that failed or died, beside its starting files.
 void expect_sound(const StartingFiles& setup, const std::string& where) {
-  const std::string primes = read_file("primzahlen.dat");
-  const std::string count = read_file("config.dat");
-  const auto lines = static_cast<std::size_t>(std::count(primes.begin(), primes.end(), '\n'));
-  if (primes != setup.primes) {
-    EXPECT_TRUE(same_lines(without_cr(primes), without_cr(primes_text(lines)))) << where;
-  }
-  if (count != setup.count) {
-    ASSERT_FALSE(count.empty()) << where << ": empty count file";
-    const std::size_t named = std::stoul(count);
-    EXPECT_EQ(count, native(std::to_string(named) + "\n4000000")) << where << ": half written";
-    EXPECT_LE(named, lines) << where << ": counts primes the file does not hold";
-  }
+  const std::optional<std::string> count =
+      setup.count.empty() ? std::nullopt : std::optional(setup.count);
+  expect_sound_files({.primes = setup.primes, .count = count}, 4000000, where);
 }
 
 // The next run, with nothing planted, goes on from whatever was left, and

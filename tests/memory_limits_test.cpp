@@ -71,33 +71,6 @@ struct MemoryCase {
 };
 void PrintTo(const MemoryCase& c, std::ostream* out) { *out << c.name; }
 
-std::string without_cr(std::string text) {
-  text.erase(std::remove(text.begin(), text.end(), '\r'), text.end());
-  return text;
-}
-
-// The files as the run left them are the list it was given or a longer
-// stretch of true primes in whole lines, with a count file as it was or
-// naming no more primes than the file holds.
-void expect_sound(const MemoryCase& c, const DataFiles& given, const std::string& where) {
-  const DataFiles left = read_data_files();
-  if (left.primes != given.primes) {
-    ASSERT_TRUE(left.primes.has_value()) << where;
-    const std::string primes = without_cr(*left.primes);
-    const auto lines = static_cast<std::size_t>(std::count(primes.begin(), primes.end(), '\n'));
-    EXPECT_TRUE(same_lines(primes, without_cr(primes_text(lines)))) << where;
-    if (left.count != given.count) {
-      ASSERT_TRUE(left.count.has_value()) << where << ": the count file went";
-      const std::size_t named = std::stoul(*left.count);
-      EXPECT_EQ(*left.count, native(std::to_string(named) + "\n" + std::to_string(c.capacity)))
-          << where;
-      EXPECT_LE(named, lines) << where;
-    }
-  } else {
-    EXPECT_EQ(left.count, given.count) << where;
-  }
-}
-
 class MemoryRunsOut : public ::testing::TestWithParam<MemoryCase> {};
 
 TEST_P(MemoryRunsOut, AnywhereTheRunEndsWithOneLineAndFilesTheNextRunFinishes) {
@@ -148,7 +121,11 @@ TEST_P(MemoryRunsOut, AnywhereTheRunEndsWithOneLineAndFilesTheNextRunFinishes) {
       continue;
     }
     EXPECT_EQ(run.errors, native(kDuringTheRun)) << where;
-    expect_sound(c, given, where);
+    expect_sound_files(given, c.capacity, where);
+    // A run that wrote no prime has no new count to save.
+    if (read_data_files().primes == given.primes) {
+      EXPECT_EQ(read_data_files().count, given.count) << where;
+    }
     const ProcessResult next = run_zorvek(dir.path(), answer);
     EXPECT_EQ(next.exit_status, 0) << where << ": " << next.errors;
     EXPECT_EQ(without_cr(read_data_files().primes.value_or("")), without_cr(*complete.primes))

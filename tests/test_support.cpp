@@ -125,6 +125,28 @@ std::string native(std::string_view text) {
   return failure << *at_found << " where " << *at_expected << " is due";
 }
 
+std::string without_cr(std::string text) {
+  text.erase(std::remove(text.begin(), text.end(), '\r'), text.end());
+  return text;
+}
+
+void expect_sound_files(const DataFiles& given, std::uint32_t capacity, const std::string& where) {
+  const DataFiles left = read_data_files();
+  const std::string primes = without_cr(left.primes.value_or(""));
+  const auto lines = static_cast<std::size_t>(std::count(primes.begin(), primes.end(), '\n'));
+  if (left.primes != given.primes) {
+    EXPECT_TRUE(same_lines(primes, without_cr(primes_text(lines)))) << where;
+  }
+  if (left.count != given.count) {
+    ASSERT_TRUE(left.count.has_value() && !left.count->empty())
+        << where << ": the count file went or is empty";
+    const std::size_t named = std::stoul(*left.count);
+    EXPECT_EQ(*left.count, native(std::to_string(named) + "\n" + std::to_string(capacity)))
+        << where << ": half written";
+    EXPECT_LE(named, lines) << where << ": counts primes the file does not hold";
+  }
+}
+
 ::testing::AssertionResult same_lines(std::string_view found, std::string_view expected) {
   if (found == expected) return ::testing::AssertionSuccess();
   const std::size_t differs =

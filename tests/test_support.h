@@ -87,6 +87,10 @@ std::vector<std::uint32_t> primes_between(std::uint64_t low, std::uint64_t high)
 // line that differs (numbered from 1), as found and as expected.
 ::testing::AssertionResult same_lines(std::string_view found, std::string_view expected);
 
+// text without its carriage returns: the lines a run wrote and the lines
+// the test wrote compare alike, whichever line ends each has.
+std::string without_cr(std::string text);
+
 // The first count primes, one per line with this system's line end, as the
 // program writes the primes file.
 std::string primes_text(std::size_t count);
@@ -111,6 +115,12 @@ void write_data_files(const DataFiles& files, const std::string& directory = "."
 
 // The data files in directory as they are now.
 DataFiles read_data_files(const std::string& directory = ".");
+
+// The data files of the current directory after a run that failed or died,
+// beside the files it was given: the primes file as it was, or true primes
+// in whole lines; the count file as it was, or the count and capacity in
+// this system's line ends, naming no more primes than the file holds.
+void expect_sound_files(const DataFiles& given, std::uint32_t capacity, const std::string& where);
 
 // Whether found are the files expected; if not, the failure names the file
 // and, for one that differs, its first differing line.
